@@ -1,0 +1,107 @@
+// JSON reading and writing with the reference decoder's rules.
+//
+// Reading: a document is parsed into a tree that keeps members in document
+// order (duplicates included) and each number's text, then bound to a record.
+// A record declares its members once, in a member function
+//   void Bind(json::Fields& f) { f.Text("label", Name); f.Record("entity", Entity); ... }
+// Matching: exact key first, else a key equal ignoring letter case; unknown
+// members are ignored at every level; null leaves text, number, boolean and
+// record fields as they were and empties lists; a later duplicate wins unless
+// it is null; integers only from JSON integers in range; a wrong-typed value
+// fails the decoding after every other field was filled; malformed text fills
+// nothing. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cli/core/result.h"
+
+namespace json {
+
+// One parsed JSON value.
+struct Value {
+  enum class Kind { Null, Bool, Number, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::string text;  // number text as written, or string content (bad UTF-8 bytes as U+FFFD)
+  std::vector<Value> items;
+  std::vector<std::pair<std::string, Value>> members;
+};
+
+// Exactly one value with only white space around it; empty input fails with
+// "unexpected end of JSON input".
+core::Result<Value> ParseWhole(std::string_view text);
+// The first value; whatever follows is ignored; empty input fails with "EOF".
+core::Result<Value> ParseFirst(std::string_view text);
+
+// The declarations a record makes in its Bind function. Implemented by the
+// decoder; records only call it.
+class Fields {
+ public:
+  virtual ~Fields() = default;
+  virtual void Text(std::string_view key, std::string& field) = 0;
+  virtual void Bool(std::string_view key, bool& field) = 0;
+  virtual void Int32(std::string_view key, int32_t& field) = 0;
+  virtual void Int64(std::string_view key, int64_t& field) = 0;
+
+  // A nested record (R has a Bind member).
+  template <class R>
+  void Record(std::string_view key, R& field) {
+    Nested(key, [&field](Fields& f) { field.Bind(f); });
+  }
+  // A list of records (R has a Bind member and is default-constructible).
+  template <class R>
+  void List(std::string_view key, std::vector<R>& field) {
+    Items(
+        key, [&field](size_t n) { field.clear(); field.resize(n); },
+        [&field](size_t i, Fields& f) { field[i].Bind(f); });
+  }
+
+ protected:
+  virtual void Nested(std::string_view key, const std::function<void(Fields&)>& bind) = 0;
+  // resize(n) replaces the list by n fresh items (n = 0 for null); bind(i, f) binds item i.
+  virtual void Items(std::string_view key, const std::function<void(size_t)>& resize,
+                     const std::function<void(size_t, Fields&)>& bind) = 0;
+};
+
+// Binds a parsed value to a record; a null value fills nothing.
+core::Status Bind(const Value& value, const std::function<void(Fields&)>& bind);
+
+// Whole-document decoding into a record.
+template <class R>
+core::Status DecodeWhole(std::string_view text, R& record) {
+  auto value = ParseWhole(text);
+  if (!value.ok()) return value.error();
+  return Bind(*value, [&record](Fields& f) { record.Bind(f); });
+}
+
+// First-value decoding into a record.
+template <class R>
+core::Status DecodeFirst(std::string_view text, R& record) {
+  auto value = ParseFirst(text);
+  if (!value.ok()) return value.error();
+  return Bind(*value, [&record](Fields& f) { record.Bind(f); });
+}
+
+// The content of a JSON string (without the quotes) with the writer's
+// escapes: short escapes, \u00XX (lower-case hex) for other controls,
+// \u003c \u003e \u0026, \u2028 \u2029, and \ufffd for each bad UTF-8 byte.
+std::string EscapeString(std::string_view text);
+
+// Compact writer for one flat object of text members, in call order.
+class ObjectWriter {
+ public:
+  void Text(std::string_view key, std::string_view value);          // always written
+  void OptionalText(std::string_view key, std::string_view value);  // left out when empty
+  std::string Finish() const;  // "{...}"
+
+ private:
+  std::string body_;
+};
+
+}  // namespace json

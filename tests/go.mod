@@ -1,0 +1,3 @@
+module kovotests
+
+go 1.19

@@ -1,0 +1,12 @@
+# Started without the host's arguments, the plugin explains itself and fails.
+execute_process(COMMAND ${KOVO} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(expected "This cf CLI plugin is not intended to be run on its own\n\n")
+if(NOT status EQUAL 1)
+  message(FATAL_ERROR "exit status ${status}, want 1")
+endif()
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "stdout [${out}], want [${expected}]")
+endif()
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "stderr [${err}], want nothing")
+endif()
