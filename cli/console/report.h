@@ -1,0 +1,71 @@
+// The look shared by the reports on standard output: a heading line with
+// highlighted values and an aligned table whose header row and first column
+// are highlighted. Colour follows the switch settled at start (color.h).
+// Every line and every table reaches the output in one write; a failed write
+// is ignored and the report goes on.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// SGR sequences of the two highlights.
+inline constexpr std::string_view kEntityStart = "\x1b[36;1m";
+inline constexpr std::string_view kHeaderStart = "\x1b[38;1m";
+inline constexpr std::string_view kHighlightEnd = "\x1b[0;22m";
+
+// The table of one report: headers, rows in the order added, and a layout
+// worked out when rendered (three spaces between columns, the last column
+// never padded, no trailing blanks, multi-line cells split into lines).
+class ReportTable {
+ public:
+  void AddRow(std::vector<std::string> cells);
+  // Writes the header row and then every row; without rows, the header
+  // row alone.
+  void Render();
+
+ private:
+  friend class ReportConsole;
+  ReportTable(std::ostream& out, bool color, std::vector<std::string> headers);
+
+  std::ostream* out_;
+  bool color_;
+  std::vector<std::string> headers_;
+  std::vector<std::vector<std::string>> rows_;
+};
+
+// One report's console over the streams the drivers pass (standard input,
+// which is never read, and standard output). Making it handles CF_TRACE:
+// when the trace file cannot be made, the console first writes
+// "CF_TRACE ERROR CREATING LOG FILE {path}:\n{error}\n" and goes on.
+class ReportConsole {
+ public:
+  ReportConsole(std::istream& in, std::ostream& out);
+
+  // Fills each "%s" of format with the next value, unchanged, and writes
+  // the result and a line feed. Placeholders without a value stay as they
+  // are; values without a placeholder are dropped.
+  template <class... Values>
+  void WriteLine(std::string_view format, const Values&... values) {
+    const std::array<std::string_view, sizeof...(Values)> list = {std::string_view(values)...};
+    WriteFilled(format, list.data(), list.size());
+  }
+
+  // The text in the entity highlight when colour is on, else unchanged.
+  std::string Highlight(std::string_view text) const;
+
+  ReportTable NewTable(std::vector<std::string> headers);
+
+ private:
+  void WriteFilled(std::string_view format, const std::string_view* values, std::size_t count);
+
+  std::ostream* out_;
+  bool color_;
+};
+
+}  // namespace console

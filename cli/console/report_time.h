@@ -1,0 +1,17 @@
+// Times in reports: whole seconds since 1970-01-01 00:00:00 UTC shown in UTC
+// as "Thu Jan  1 00:00:00 UTC 1970". Defined for every signed 64-bit value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace console {
+
+// Weekday, month, space-padded day, hh:mm:ss, "UTC" and the year with at
+// least four digits ("-" in front of years before 0). Instants are counted
+// on a 2^64-second circle starting in year -292277022399, so the few values
+// near the negative end come out as the dates just after the positive end,
+// exactly as the platform's own tools show them.
+std::string FormatReportTime(std::int64_t seconds);
+
+}  // namespace console

@@ -1,0 +1,64 @@
+// The platform seam of the console layer: what standard streams are, the
+// terminal's width, raw input for the prompt, byte-level reads and writes,
+// and the Windows console preparation. One implementation per platform
+// (terminal_posix.cpp, terminal_windows.cpp); the rest of the code is
+// platform-neutral.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "cli/core/result.h"
+
+namespace console {
+
+inline constexpr int kStdin = 0;
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
+// The descriptor is an interactive terminal (a console on Windows).
+bool IsTerminal(int fd);
+
+// The descriptor is a Cygwin or MSYS pseudo-terminal (always false on
+// POSIX systems, where those are ordinary terminals).
+bool IsCygwinTerminal(int fd);
+
+// Column count of the terminal on fd; fails when fd is no terminal or its
+// size cannot be read.
+core::Result<int> TerminalWidth(int fd);
+
+// Column count of standard output for laying out help texts: 80 when it is
+// not a terminal or reports no width.
+int OutputWidth();
+
+// On Windows, adds processed output and virtual-terminal processing to the
+// standard output console's mode so SGR sequences show as colours; failures
+// are ignored. Nothing to do elsewhere. Called once at start.
+void PrepareConsole();
+
+// Next byte from fd: 0-255, or -1 at the end of input. Interrupted reads
+// are retried.
+core::Result<int> ReadByte(int fd);
+
+// Writes all of text to fd; failures are ignored.
+void WriteText(int fd, std::string_view text);
+
+// A terminal in raw mode (no echo, no line buffering, no signal keys, no
+// output processing) for as long as the object lives. The previous settings
+// come back on Restore, on destruction, and when the process is ended by a
+// termination signal in between. One at a time.
+class RawMode {
+ public:
+  static core::Result<std::unique_ptr<RawMode>> Enter(int fd);
+  ~RawMode();
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+  void Restore();
+
+ private:
+  RawMode() = default;
+  bool active_ = true;
+};
+
+}  // namespace console

@@ -1,0 +1,138 @@
+// POSIX implementation of the terminal seam (termios and ioctl).
+#ifndef _WIN32
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cli/console/terminal.h"
+
+namespace console {
+
+namespace {
+
+std::string ErrorText(const char* what, int error) {
+  return std::string(what) + ": " + strerror(error);
+}
+
+// State of the one raw-mode terminal; read by the signal handler, so kept
+// in plain storage.
+constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof(kRestoreSignals) / sizeof(kRestoreSignals[0]);
+struct termios saved_settings;
+int raw_fd = -1;
+volatile sig_atomic_t raw_active = 0;
+struct sigaction previous_actions[kSignalCount];
+bool handler_installed[kSignalCount];
+
+// Puts the terminal back, then lets the signal take its former course.
+void RestoreAndResignal(int signal_number) {
+  if (raw_active) {
+    tcsetattr(raw_fd, TCSANOW, &saved_settings);
+    raw_active = 0;
+  }
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (kRestoreSignals[i] == signal_number)
+      sigaction(signal_number, &previous_actions[i], nullptr);
+  }
+  raise(signal_number);
+}
+
+void InstallHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    handler_installed[i] = false;
+    struct sigaction action {};
+    action.sa_handler = RestoreAndResignal;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(kRestoreSignals[i], nullptr, &previous_actions[i]) != 0) continue;
+    // A signal the process ignores cannot end it: nothing to restore then.
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    if (sigaction(kRestoreSignals[i], &action, nullptr) == 0) handler_installed[i] = true;
+  }
+}
+
+void RemoveHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (handler_installed[i]) sigaction(kRestoreSignals[i], &previous_actions[i], nullptr);
+    handler_installed[i] = false;
+  }
+}
+
+}  // namespace
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool IsCygwinTerminal(int) { return false; }
+
+core::Result<int> TerminalWidth(int fd) {
+  struct winsize size {};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return core::Fail(ErrorText("terminal size", errno));
+  return static_cast<int>(size.ws_col);
+}
+
+int OutputWidth() {
+  const core::Result<int> width = TerminalWidth(kStdout);
+  return width.ok() && *width > 0 ? *width : 80;
+}
+
+void PrepareConsole() {}
+
+core::Result<int> ReadByte(int fd) {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = read(fd, &byte, 1);
+    if (n == 1) return static_cast<int>(byte);
+    if (n == 0) return -1;
+    if (errno != EINTR) return core::Fail(ErrorText("read", errno));
+  }
+}
+
+void WriteText(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+core::Result<std::unique_ptr<RawMode>> RawMode::Enter(int fd) {
+  if (raw_active) return core::Fail("the terminal is already in raw mode");
+  struct termios settings {};
+  if (tcgetattr(fd, &settings) != 0) return core::Fail(ErrorText("tcgetattr", errno));
+  saved_settings = settings;
+  raw_fd = fd;
+  cfmakeraw(&settings);
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  // Handlers first, so a signal arriving right after the switch still
+  // restores the terminal.
+  raw_active = 1;
+  InstallHandlers();
+  if (tcsetattr(fd, TCSANOW, &settings) != 0) {
+    const int error = errno;
+    raw_active = 0;
+    RemoveHandlers();
+    return core::Fail(ErrorText("tcsetattr", error));
+  }
+  return std::unique_ptr<RawMode>(new RawMode());
+}
+
+RawMode::~RawMode() { Restore(); }
+
+void RawMode::Restore() {
+  if (!active_) return;
+  active_ = false;
+  if (raw_active) tcsetattr(raw_fd, TCSANOW, &saved_settings);
+  raw_active = 0;
+  RemoveHandlers();
+}
+
+}  // namespace console
+
+#endif  // _WIN32

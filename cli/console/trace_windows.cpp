@@ -1,0 +1,36 @@
+// Windows part of the trace file: directory creation and opening.
+#ifdef _WIN32
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "cli/console/trace.h"
+
+namespace console {
+
+core::Result<int> OpenTraceFile(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash != std::string::npos && slash > 0) {
+    const std::string dir = path.substr(0, slash);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(dir), error);
+    if (error) return core::Fail("mkdir " + dir + ": " + error.message());
+  }
+  int fd = -1;
+  const errno_t error =
+      _sopen_s(&fd, path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+               _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  if (error != 0) return core::Fail("open " + path + ": " + std::strerror(error));
+  return fd;
+}
+
+}  // namespace console
+
+#endif  // _WIN32
