@@ -31,6 +31,15 @@ struct Value {
   std::string text;  // number text as written, or string content (bad UTF-8 bytes as U+FFFD)
   std::vector<Value> items;
   std::vector<std::pair<std::string, Value>> members;
+
+  Value() = default;
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Takes nested values apart one by one, so that a deep tree does not
+  // exhaust the stack.
+  ~Value();
 };
 
 // Exactly one value with only white space around it; empty input fails with
@@ -58,7 +67,11 @@ class Fields {
   template <class R>
   void List(std::string_view key, std::vector<R>& field) {
     Items(
-        key, [&field](size_t n) { field.clear(); field.resize(n); },
+        key,
+        [&field](size_t n) {
+          field.clear();
+          field.resize(n);
+        },
         [&field](size_t i, Fields& f) { field[i].Bind(f); });
   }
 
@@ -98,7 +111,7 @@ class ObjectWriter {
  public:
   void Text(std::string_view key, std::string_view value);          // always written
   void OptionalText(std::string_view key, std::string_view value);  // left out when empty
-  std::string Finish() const;  // "{...}"
+  std::string Finish() const;                                       // "{...}"
 
  private:
   std::string body_;

@@ -1,0 +1,218 @@
+// Binding a parsed tree to a record. A record's Bind function is first run
+// against a collector that notes its fields; the members of the object are
+// then taken in document order, each matched to one field (exact key first,
+// else the first field whose key equals it ignoring letter case) and stored.
+// Type errors are noted, the first in document order is reported, and
+// binding goes on so that every other field is still filled.
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/json/fold.h"
+#include "cli/json/json.h"
+
+namespace json {
+namespace {
+
+struct FieldSpec {
+  enum class Kind { Text, Bool, Int32, Int64, Record, List };
+  Kind kind;
+  std::string key;
+  void* target = nullptr;  // the field, for the scalar kinds
+  std::function<void(Fields&)> nested;
+  std::function<void(size_t)> resize;
+  std::function<void(size_t, Fields&)> bind_item;
+};
+
+// Notes the fields that a record declares.
+class Collector : public Fields {
+ public:
+  std::vector<FieldSpec> specs;
+
+  void Text(std::string_view key, std::string& field) override {
+    specs.push_back({FieldSpec::Kind::Text, std::string(key), &field, {}, {}, {}});
+  }
+  void Bool(std::string_view key, bool& field) override {
+    specs.push_back({FieldSpec::Kind::Bool, std::string(key), &field, {}, {}, {}});
+  }
+  void Int32(std::string_view key, int32_t& field) override {
+    specs.push_back({FieldSpec::Kind::Int32, std::string(key), &field, {}, {}, {}});
+  }
+  void Int64(std::string_view key, int64_t& field) override {
+    specs.push_back({FieldSpec::Kind::Int64, std::string(key), &field, {}, {}, {}});
+  }
+
+ protected:
+  void Nested(std::string_view key, const std::function<void(Fields&)>& bind) override {
+    specs.push_back({FieldSpec::Kind::Record, std::string(key), nullptr, bind, {}, {}});
+  }
+  void Items(std::string_view key, const std::function<void(size_t)>& resize,
+             const std::function<void(size_t, Fields&)>& bind) override {
+    specs.push_back({FieldSpec::Kind::List, std::string(key), nullptr, {}, resize, bind});
+  }
+};
+
+const char* KindName(Value::Kind kind) {
+  switch (kind) {
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return "bool";
+    case Value::Kind::Number:
+      return "number";
+    case Value::Kind::String:
+      return "string";
+    case Value::Kind::Array:
+      return "array";
+    case Value::Kind::Object:
+      return "object";
+  }
+  return "value";
+}
+
+const char* TypeName(FieldSpec::Kind kind) {
+  switch (kind) {
+    case FieldSpec::Kind::Text:
+      return "string";
+    case FieldSpec::Kind::Bool:
+      return "bool";
+    case FieldSpec::Kind::Int32:
+      return "int32";
+    case FieldSpec::Kind::Int64:
+      return "int64";
+    case FieldSpec::Kind::Record:
+      return "struct";
+    case FieldSpec::Kind::List:
+      return "[]struct";
+  }
+  return "value";
+}
+
+// A JSON integer (no fraction, exponent or sign other than "-") within T's range.
+template <class T>
+std::optional<T> ParseInteger(const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+class Decoder {
+ public:
+  std::optional<core::Error> first_error;
+
+  void BindObject(const Value& object, const std::function<void(Fields&)>& bind) {
+    Collector collector;
+    bind(collector);
+    for (const auto& [key, value] : object.members) {
+      if (const FieldSpec* spec = Match(collector.specs, key)) Store(*spec, value);
+    }
+  }
+
+  // A value of the wrong type for what it is bound to.
+  void Mismatch(std::string_view value, std::string_view type) {
+    if (first_error) return;
+    std::string message = "json: cannot unmarshal " + std::string(value);
+    if (path_.empty()) {
+      message += " into Go value of type ";
+    } else {
+      message += " into Go struct field ";
+      for (const auto& name : path_) message += "." + name;
+      message += " of type ";
+    }
+    message += type;
+    first_error = core::Fail(std::move(message));
+  }
+
+ private:
+  static const FieldSpec* Match(const std::vector<FieldSpec>& specs, std::string_view key) {
+    for (const auto& spec : specs) {
+      if (spec.key == key) return &spec;
+    }
+    for (const auto& spec : specs) {
+      if (EqualFoldKey(spec.key, key)) return &spec;
+    }
+    return nullptr;
+  }
+
+  void Store(const FieldSpec& spec, const Value& value) {
+    path_.push_back(spec.key);
+    if (value.kind != Value::Kind::Null) {
+      StoreValue(spec, value);
+    } else if (spec.kind == FieldSpec::Kind::List) {
+      spec.resize(0);  // null empties a list and leaves everything else
+    }
+    path_.pop_back();
+  }
+
+  void StoreValue(const FieldSpec& spec, const Value& value) {
+    using K = Value::Kind;
+    switch (spec.kind) {
+      case FieldSpec::Kind::Text:
+        if (value.kind != K::String) break;
+        *static_cast<std::string*>(spec.target) = value.text;
+        return;
+      case FieldSpec::Kind::Bool:
+        if (value.kind != K::Bool) break;
+        *static_cast<bool*>(spec.target) = value.boolean;
+        return;
+      case FieldSpec::Kind::Int32:
+      case FieldSpec::Kind::Int64:
+        if (value.kind != K::Number) break;
+        StoreInteger(spec, value.text);
+        return;
+      case FieldSpec::Kind::Record:
+        if (value.kind != K::Object) break;
+        BindObject(value, spec.nested);
+        return;
+      case FieldSpec::Kind::List:
+        if (value.kind != K::Array) break;
+        spec.resize(value.items.size());
+        for (size_t i = 0; i < value.items.size(); ++i) {
+          const Value& item = value.items[i];
+          if (item.kind == K::Object) {
+            BindObject(item, [&spec, i](Fields& f) { spec.bind_item(i, f); });
+          } else if (item.kind != K::Null) {
+            Mismatch(KindName(item.kind), "struct");
+          }
+        }
+        return;
+    }
+    Mismatch(KindName(value.kind), TypeName(spec.kind));
+  }
+
+  void StoreInteger(const FieldSpec& spec, const std::string& text) {
+    if (spec.kind == FieldSpec::Kind::Int32) {
+      if (const auto n = ParseInteger<int32_t>(text)) {
+        *static_cast<int32_t*>(spec.target) = *n;
+        return;
+      }
+    } else if (const auto n = ParseInteger<int64_t>(text)) {
+      *static_cast<int64_t*>(spec.target) = *n;
+      return;
+    }
+    Mismatch("number " + text, TypeName(spec.kind));
+  }
+
+  std::vector<std::string> path_;  // keys of the fields being filled, outermost first
+};
+
+}  // namespace
+
+core::Status Bind(const Value& value, const std::function<void(Fields&)>& bind) {
+  Decoder decoder;
+  if (value.kind == Value::Kind::Object) {
+    decoder.BindObject(value, bind);
+  } else if (value.kind != Value::Kind::Null) {
+    decoder.Mismatch(KindName(value.kind), "struct");
+  }
+  if (decoder.first_error) return *decoder.first_error;
+  return {};
+}
+
+}  // namespace json
