@@ -23,13 +23,14 @@ struct URL {
   std::string Scheme;  // lower case
   std::string Opaque;  // set for "scheme:opaque" without "//"
   std::optional<Userinfo> User;
-  std::string Host;      // host or host:port, "[...]" kept for IPv6
-  std::string Path;      // decoded
-  std::string RawPath;   // the encoded form when it differs from the default encoding
+  std::string Host;     // host or host:port, "[...]" kept for IPv6
+  std::string Path;     // decoded
+  std::string RawPath;  // the encoded form when it differs from the default encoding
   bool ForceQuery = false;
   std::string RawQuery;  // without "?"
   std::string Fragment;  // decoded, without "#"
   std::string RawFragment;
+  bool OmitHost = false;  // "scheme:/path": no "//" is written for the empty host
 
   // The URL as text: scheme "://" user "@" host, then the path (a "/" put
   // before a relative path when there is a host), "?" query, "#" fragment.

@@ -1,0 +1,171 @@
+#include "cli/url/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace url {
+namespace {
+
+// Every field of a parsed URL in one line, for comparing in tables.
+std::string Fields(const URL& u) {
+  std::string user = "-";
+  if (u.User) user = u.User->username + (u.User->has_password ? ":" + u.User->password : "");
+  return "scheme=" + u.Scheme + " opaque=" + u.Opaque + " user=" + user + " host=" + u.Host +
+         " path=" + u.Path + " raw=" + u.RawPath + " query=" + u.RawQuery +
+         (u.ForceQuery ? "(forced)" : "") + " frag=" + u.Fragment + " rawfrag=" + u.RawFragment;
+}
+
+TEST(ParseTest, SplitsReferencesIntoTheirParts) {
+  struct Case {
+    std::string raw;
+    std::string fields;
+    std::string rendered;
+  };
+  const std::vector<Case> cases = {
+      {"HTTPS://u%40x:p%3Aw@Example.com:8443/a%2Fb/c%20d?x=1&y#frag%21",
+       "scheme=https opaque= user=u@x:p:w host=Example.com:8443 path=/a/b/c d raw=/a%2Fb/c%20d "
+       "query=x=1&y frag=frag! rawfrag=frag%21",
+       "https://u%40x:p%3Aw@Example.com:8443/a%2Fb/c%20d?x=1&y#frag%21"},
+      {"https://api.example.com",
+       "scheme=https opaque= user=- host=api.example.com path= raw= "
+       "query= frag= rawfrag=",
+       "https://api.example.com"},
+      {"api/v1", "scheme= opaque= user=- host= path=api/v1 raw= query= frag= rawfrag=", "api/v1"},
+      {"/a b?",
+       "scheme= opaque= user=- host= path=/a b raw=/a b query=(forced) frag= rawfrag=", "/a%20b?"},
+      {"mailto:joe@example.com",
+       "scheme=mailto opaque=joe@example.com user=- host= path= raw= "
+       "query= frag= rawfrag=",
+       "mailto:joe@example.com"},
+      {"file:/etc/x",
+       "scheme=file opaque= user=- host= path=/etc/x raw= query= frag= rawfrag=", "file:/etc/x"},
+      {"file:///etc/x",
+       "scheme=file opaque= user=- host= path=/etc/x raw= query= frag= rawfrag=", "file:///etc/x"},
+      {"//h/p", "scheme= opaque= user=- host=h path=/p raw= query= frag= rawfrag=", "//h/p"},
+      {"///p", "scheme= opaque= user=- host= path=///p raw= query= frag= rawfrag=", "///p"},
+      {"http://[fe80::1%25en0]:80/",
+       "scheme=http opaque= user=- host=[fe80::1%en0]:80 path=/ "
+       "raw= query= frag= rawfrag=",
+       "http://[fe80::1%25en0]:80/"},
+      {"http://h/a+b;c=d,e$f&g:h@i!j",
+       "scheme=http opaque= user=- host=h path=/a+b;c=d,e$f&g:h@i!j "
+       "raw=/a+b;c=d,e$f&g:h@i!j query= frag= rawfrag=",
+       "http://h/a+b;c=d,e$f&g:h@i!j"},
+      {"http://h:/x?q#",
+       "scheme=http opaque= user=- host=h: path=/x raw= query=q frag= rawfrag=", "http://h:/x?q"},
+      {"http://@h",
+       "scheme=http opaque= user= host=h path= raw= query= frag= rawfrag=", "http://@h"},
+      {"*", "scheme= opaque= user=- host= path=* raw= query= frag= rawfrag=", "*"},
+      {"", "scheme= opaque= user=- host= path= raw= query= frag= rawfrag=", ""},
+      {"http://h/\xC3\xA9",
+       "scheme=http opaque= user=- host=h path=/\xC3\xA9 raw=/\xC3\xA9 query= frag= "
+       "rawfrag=",
+       "http://h/%C3%A9"},
+  };
+  for (const auto& c : cases) {
+    const auto u = Parse(c.raw);
+    ASSERT_TRUE(u.ok()) << c.raw << ": " << u.error().message;
+    EXPECT_EQ(Fields(*u), c.fields) << c.raw;
+    EXPECT_EQ(u->String(), c.rendered) << c.raw;
+  }
+}
+
+TEST(ParseTest, RefusesWithTheReferenceReasons) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {":foo", R"(parse ":foo": missing protocol scheme)"},
+      {"a:b/c:d", ""},
+      {"ab:c", ""},
+      {"1ab:c", R"(parse "1ab:c": first path segment in URL cannot contain colon)"},
+      {"x/y:z", ""},
+      {"http://h/\x01", R"(parse "http://h/\x01": net/url: invalid control character in URL)"},
+      {"http://h/\x7f", R"(parse "http://h/\x7f": net/url: invalid control character in URL)"},
+      {"http://h/%zz", R"(parse "http://h/%zz": invalid URL escape "%zz")"},
+      {"http://h/%4", R"(parse "http://h/%4": invalid URL escape "%4")"},
+      {"http://h/x#%g1", R"(parse "http://h/x#%g1": invalid URL escape "%g1")"},
+      {"http://h:x/", R"(parse "http://h:x/": invalid port ":x" after host)"},
+      {"http://[::1]x/", R"(parse "http://[::1]x/": invalid port "x" after host)"},
+      {"http://[::1/", R"(parse "http://[::1/": missing ']' in host)"},
+      {"http://a b/", R"(parse "http://a b/": invalid character " " in host name)"},
+      {"http://a%41/", R"(parse "http://a%41/": invalid URL escape "%41")"},
+      {"http://u{x}@h/", R"(parse "http://u{x}@h/": net/url: invalid userinfo)"},
+      {"http://u:%zz@h/", R"(parse "http://u:%zz@h/": invalid URL escape "%zz")"},
+      // The fragment is cut off before the control check, as the reference does.
+      {"http://h/#a\tb", ""},
+  };
+  for (const auto& [raw, message] : cases) {
+    const auto u = Parse(raw);
+    EXPECT_EQ(u.ok() ? "" : u.error().message, message) << raw;
+  }
+}
+
+TEST(RenderTest, RedactsPasswordsAndSplitsHostAndPort) {
+  const auto u = Parse("https://us%20er:se%2Fcret@h.example:8443/p");
+  ASSERT_TRUE(u.ok());
+  EXPECT_EQ(u->String(), "https://us%20er:se%2Fcret@h.example:8443/p");
+  EXPECT_EQ(u->Redacted(), "https://us er:***@h.example:8443/p");
+  EXPECT_EQ(Parse("https://user@h/p")->Redacted(), "https://user@h/p");
+  struct HostCase {
+    std::string host, name, port;
+  };
+  for (const auto& c : std::vector<HostCase>{{"h:80", "h", "80"},
+                                             {"h:", "h", ""},
+                                             {"h", "h", ""},
+                                             {"[::1]:443", "::1", "443"},
+                                             {"[::1]", "::1", ""},
+                                             {"h:x", "h:x", ""}}) {
+    URL v;
+    v.Host = c.host;
+    EXPECT_EQ(v.Hostname(), c.name) << c.host;
+    EXPECT_EQ(v.Port(), c.port) << c.host;
+  }
+}
+
+TEST(RenderTest, PutsSlashBeforeRelativePathAndKeepsValidRawPath) {
+  URL u = *Parse("https://h?q=1#f");
+  u.Path = "service_instances/g 1/backup";
+  EXPECT_EQ(u.String(), "https://h/service_instances/g%201/backup?q=1#f");
+  u.Path = "/a";
+  u.RawPath = "/%61";  // a valid encoding of the path is kept
+  EXPECT_EQ(u.EscapedPath(), "/%61");
+  u.RawPath = "/%62";  // one of another path is not
+  EXPECT_EQ(u.EscapedPath(), "/a");
+  URL relative;
+  relative.Path = "a:b";
+  EXPECT_EQ(relative.String(), "./a:b");
+}
+
+TEST(PathTest, CleansAndJoinsLikeGoPath) {
+  const std::vector<std::pair<std::string, std::string>> clean = {
+      {"", "."},
+      {"/", "/"},
+      {"//a//b/", "/a/b"},
+      {"/a/./b/.", "/a/b"},
+      {"/a/b/../c", "/a/c"},
+      {"/../a", "/a"},
+      {"a/../..", ".."},
+      {"../../a/..", "../.."},
+      {"./", "."},
+      {"a/b/c/../../..", "."},
+      {"/a/..b/c", "/a/..b/c"},
+  };
+  for (const auto& [in, out] : clean) EXPECT_EQ(CleanPath(in), out) << in;
+  EXPECT_EQ(JoinPath({"", "service_instances", "g", "backup"}), "service_instances/g/backup");
+  EXPECT_EQ(JoinPath({"/", "backups"}), "/backups");
+  EXPECT_EQ(JoinPath({"/api/", "", "x/"}), "/api/x");
+  EXPECT_EQ(JoinPath({"", ""}), "");
+}
+
+TEST(QueryTest, EncodesInKeyOrderWithPlusForSpace) {
+  EXPECT_EQ(EncodeQuery({{"service_instance_guid", {"g 1/&="}}, {"limit", {"-5"}}}),
+            "limit=-5&service_instance_guid=g+1%2F%26%3D");
+  EXPECT_EQ(EncodeQuery({{"b", {"1", "2"}}, {"a~", {""}}, {"\xC3\xA9", {"*"}}}),
+            "a~=&b=1&b=2&%C3%A9=%2A");
+  EXPECT_EQ(EncodeQuery({}), "");
+  EXPECT_EQ(QueryEscape("a-_.~ +?"), "a-_.~+%2B%3F");
+  EXPECT_EQ(PathEscape("/a b/$&+,:;=@?!#%"), "/a%20b/$&+,:;=@%3F%21%23%25");
+}
+
+}  // namespace
+}  // namespace url
