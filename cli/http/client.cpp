@@ -1,0 +1,34 @@
+#include "cli/http/client.h"
+
+#include <cstdlib>
+
+#include "cli/http/proxy.h"
+#include "cli/http/transport.h"
+
+namespace http {
+
+core::Status Guard(const url::URL& target, bool allowUnencrypted) {
+  if (target.Scheme == "http" && !allowUnencrypted) {
+    return core::Fail("http is not allowed, url: " + target.String());
+  }
+  return {};
+}
+
+core::Result<Response> HTTP::Do(const Request& request) {
+  if (auto refused = Guard(request.URL, AllowUnencrypted); !refused.ok()) return refused.error();
+  return client_->Do(request);
+}
+
+HTTP New(bool allowUnencrypted, bool skipTLSValidation) {
+  TransportOptions options;
+  options.skipTLSValidation = skipTLSValidation;
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr) options.caFile = file;
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr) options.caPath = dir;
+  options.proxy = [](const url::URL& target) { return EnvironmentProxy().ProxyFor(target); };
+  options.checkRedirect = [allowUnencrypted](const url::URL& next) {
+    return Guard(next, allowUnencrypted);
+  };
+  return HTTP(allowUnencrypted, NewTransport(std::move(options)));
+}
+
+}  // namespace http

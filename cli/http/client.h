@@ -1,0 +1,51 @@
+// The guarded HTTP client of the lifecycle API: every request whose URL has
+// the scheme "http" is refused, before any connection is made, unless plain
+// HTTP was allowed. Everything else goes to the inner client unchanged.
+#pragma once
+
+#include <memory>
+
+#include "cli/core/result.h"
+#include "cli/http/request.h"
+#include "cli/http/response.h"
+#include "cli/url/url.h"
+
+namespace http {
+
+// What the operations send their requests through.
+class HTTPClient {
+ public:
+  virtual ~HTTPClient() = default;
+  virtual core::Result<Response> Do(const Request& request) = 0;
+};
+
+// The inner client that actually talks HTTP.
+class Client {
+ public:
+  virtual ~Client() = default;
+  virtual core::Result<Response> Do(const Request& request) = 0;
+};
+
+// Refuses the scheme "http" unless allowed: "http is not allowed, url: %s".
+core::Status Guard(const url::URL& target, bool allowUnencrypted);
+
+class HTTP : public HTTPClient {
+ public:
+  HTTP(bool allowUnencrypted, std::shared_ptr<Client> client)
+      : AllowUnencrypted(allowUnencrypted), client_(std::move(client)) {}
+
+  core::Result<Response> Do(const Request& request) override;
+
+  const bool AllowUnencrypted;
+
+ private:
+  std::shared_ptr<Client> client_;
+};
+
+// The client of a run: TLS 1.2 only, HTTP/1.1, certificates checked against
+// the system's roots (SSL_CERT_FILE / SSL_CERT_DIR replace them) unless
+// skipTLSValidation, proxies from the environment, no time-outs, gzip,
+// redirects followed up to the tenth, each hop guarded like the first.
+HTTP New(bool allowUnencrypted, bool skipTLSValidation);
+
+}  // namespace http

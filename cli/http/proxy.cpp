@@ -1,0 +1,208 @@
+#include "cli/http/proxy.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace http {
+namespace {
+
+std::string getEnvAny(const char* upper, const char* lower) {
+  for (const char* name : {upper, lower}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+std::string trimLower(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+// A proxy URL, or nothing when the value is empty or does not parse.
+std::optional<std::string> parseProxy(const std::string& value) {
+  if (value.empty()) return std::nullopt;
+  auto parsed = url::Parse(value);
+  if (!parsed.ok() ||
+      (parsed->Scheme != "http" && parsed->Scheme != "https" && parsed->Scheme != "socks5")) {
+    auto withScheme = url::Parse("http://" + value);
+    if (withScheme.ok()) return withScheme->String();
+  }
+  if (!parsed.ok()) return std::nullopt;
+  // curl resolves names on the proxy's side only with "socks5h".
+  if (parsed->Scheme == "socks5") parsed->Scheme = "socks5h";
+  return parsed->String();
+}
+
+// Splits "host:port" or "[v6]:port"; false when there is no port part.
+bool splitHostPort(const std::string& text, std::string& host, std::string& port) {
+  if (!text.empty() && text.front() == '[') {
+    auto close = text.find(']');
+    if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') {
+      return false;
+    }
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+    return true;
+  }
+  auto colon = text.find(':');
+  if (colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) return false;
+  host = text.substr(0, colon);
+  port = text.substr(colon + 1);
+  return true;
+}
+
+std::string defaultPort(const std::string& scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  if (scheme == "socks5") return "1080";
+  return "";
+}
+
+}  // namespace
+
+ProxyConfig ProxyConfig::FromEnvironment() {
+  return ProxyConfig{getEnvAny("HTTP_PROXY", "http_proxy"), getEnvAny("HTTPS_PROXY", "https_proxy"),
+                     getEnvAny("NO_PROXY", "no_proxy")};
+}
+
+std::optional<ProxySelector::Address> ProxySelector::parseIP(const std::string& text) {
+  Address a;
+  unsigned char v4[4];
+  if (inet_pton(AF_INET, text.c_str(), v4) == 1) {
+    a.v4 = true;
+    a.bytes[10] = a.bytes[11] = 0xff;
+    std::memcpy(a.bytes.data() + 12, v4, 4);
+    return a;
+  }
+  if (text.find('%') == std::string::npos &&
+      inet_pton(AF_INET6, text.c_str(), a.bytes.data()) == 1) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    a.v4 = std::memcmp(a.bytes.data(), mapped, 12) == 0;
+    return a;
+  }
+  return std::nullopt;
+}
+
+ProxySelector::ProxySelector(const ProxyConfig& config)
+    : httpProxy_(parseProxy(config.HTTPProxy)), httpsProxy_(parseProxy(config.HTTPSProxy)) {
+  std::string_view rest = config.NoProxy;
+  while (!all_) {
+    auto comma = rest.find(',');
+    addNoProxyEntry(trimLower(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+void ProxySelector::addNoProxyEntry(std::string entry) {
+  if (entry.empty()) return;
+  if (entry == "*") {
+    all_ = true;
+    return;
+  }
+  // An address range.
+  if (auto slash = entry.find('/'); slash != std::string::npos) {
+    auto ip = parseIP(entry.substr(0, slash));
+    std::string bits = entry.substr(slash + 1);
+    int max = ip && ip->v4 && entry.find(':') == std::string::npos ? 32 : 128;
+    if (ip && !bits.empty() && bits.size() <= 3 &&
+        std::all_of(bits.begin(), bits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      int prefix = std::atoi(bits.c_str());
+      if (prefix <= max) {
+        ipRules_.push_back(IPRule{*ip, max == 32 ? prefix + 96 : prefix, ""});
+        return;
+      }
+    }
+  }
+  std::string host, port;
+  if (splitHostPort(entry, host, port)) {
+    if (host.empty()) return;
+  } else {
+    host = entry;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+      host = host.substr(1, host.size() - 2);
+    }
+  }
+  if (auto ip = parseIP(host)) {
+    ipRules_.push_back(IPRule{*ip, -1, port});
+    return;
+  }
+  if (host.empty()) return;
+  if (host.rfind("*.", 0) == 0) host.erase(0, 1);
+  bool matchHost = host.front() != '.';
+  if (matchHost) host.insert(0, ".");
+  domainRules_.push_back(DomainRule{host, port, matchHost});
+}
+
+bool ProxySelector::direct(const std::string& rawHost, const std::string& port) const {
+  if (rawHost == "localhost") return true;
+  auto ip = parseIP(rawHost);
+  if (ip) {
+    bool loopback = ip->v4 ? ip->bytes[12] == 127
+                           : std::all_of(ip->bytes.begin(), ip->bytes.end() - 1,
+                                         [](unsigned char b) { return b == 0; }) &&
+                                 ip->bytes[15] == 1;
+    if (loopback) return true;
+  }
+  if (all_) return true;
+  std::string host = trimLower(rawHost);
+  if (ip) {
+    for (const auto& rule : ipRules_) {
+      if (rule.prefix < 0) {
+        if (rule.ip.bytes == ip->bytes && (rule.port.empty() || rule.port == port)) return true;
+        continue;
+      }
+      // A v6 range never holds a v4 address; a v4 range compares the mapped form.
+      if (!rule.ip.v4 && ip->v4) continue;
+      int bits = rule.prefix;
+      bool match = true;
+      for (int i = 0; i < 16 && bits > 0; ++i, bits -= 8) {
+        unsigned char mask = bits >= 8 ? 0xff : static_cast<unsigned char>(0xff << (8 - bits));
+        if ((rule.ip.bytes[i] & mask) != (ip->bytes[i] & mask)) {
+          match = false;
+          break;
+        }
+      }
+      if (match) return true;
+    }
+  }
+  for (const auto& rule : domainRules_) {
+    bool suffix =
+        host.size() >= rule.suffix.size() &&
+        host.compare(host.size() - rule.suffix.size(), rule.suffix.size(), rule.suffix) == 0;
+    if (suffix || (rule.matchHost && host == std::string_view(rule.suffix).substr(1))) {
+      if (rule.port.empty() || rule.port == port) return true;
+    }
+  }
+  return false;
+}
+
+std::string ProxySelector::ProxyFor(const url::URL& request) const {
+  const std::optional<std::string>* proxy = nullptr;
+  if (request.Scheme == "https") {
+    proxy = &httpsProxy_;
+  } else if (request.Scheme == "http") {
+    proxy = &httpProxy_;
+  }
+  if (proxy == nullptr || !proxy->has_value()) return "";
+  std::string port = request.Port();
+  if (port.empty()) port = defaultPort(request.Scheme);
+  if (direct(request.Hostname(), port)) return "";
+  return **proxy;
+}
+
+const ProxySelector& EnvironmentProxy() {
+  static const ProxySelector selector(ProxyConfig::FromEnvironment());
+  return selector;
+}
+
+}  // namespace http

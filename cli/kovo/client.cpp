@@ -1,0 +1,62 @@
+#include "cli/kovo/client.h"
+
+#include "cli/core/quote.h"
+
+namespace kovo {
+namespace {
+
+// The first JSON value of the body. A body cut before that value ended
+// reports the read failure, as a streaming decoder would.
+core::Status decodeFeatures(const http::Response& resp, FeaturesInfo& info) {
+  auto decoded = json::DecodeFirst(resp.HasBody ? resp.Body : std::string(), info);
+  if (decoded.ok()) return {};
+  const std::string& cause = decoded.error().message;
+  if (resp.BodyError && (cause == "EOF" || cause == "unexpected EOF")) return *resp.BodyError;
+  return decoded.error();
+}
+
+}  // namespace
+
+core::Status Client::CheckRestorePointSupport(const std::string& restorePoint) const {
+  const std::string target = url_ + "/info";
+  auto request = http::NewRequest("GET", target);
+  if (!request.ok()) {
+    return core::Wrap("failed to construct http request for /info endpoint", request.error());
+  }
+  auto response = client_->Do(*request);
+  if (!response.ok()) {
+    return core::Wrap("failed to GET endpoint " + core::Quote(target), response.error());
+  }
+  if (response->StatusCode == 404) {
+    return core::Fail(
+        "this version of the kovo api does not support incremental recovery or point-in-time "
+        "recovery");
+  }
+  if (response->StatusCode != 200) {
+    return core::Fail("unexpected response from /info endpoint " + core::Quote(target) + ": " +
+                      response->Status);
+  }
+  FeaturesInfo info;
+  if (auto decoded = decodeFeatures(*response, info); !decoded.ok()) {
+    return core::Wrap("failed to decode response from /info endpoint " + core::Quote(target),
+                      decoded.error());
+  }
+  if (restorePoint == "latest" || restorePoint == "full-only") {
+    if (!info.Features.IncrementalRecovery) {
+      return core::Fail(
+          "incremental recovery is not supported by this data service via the KOVO API");
+    }
+  } else if (restorePoint == "point-in-time") {
+    if (!info.Features.PointInTimeRecovery) {
+      return core::Fail(
+          "point-in-time recovery is not supported by this data service via the KOVO API");
+    }
+  }
+  return {};
+}
+
+Client NewClient(std::string kovoApiURL, Doer& client) {
+  return Client(std::move(kovoApiURL), client);
+}
+
+}  // namespace kovo
