@@ -1,0 +1,168 @@
+#include "cli/opts/strconv.h"
+
+#include <optional>
+
+#include "cli/core/quote.h"
+#include "cli/opts/utf8.h"
+
+namespace opts {
+namespace {
+
+core::Error InvalidSyntax() { return core::Fail("invalid syntax"); }
+
+std::optional<unsigned> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
+
+// Reads one character or escape of a double-quoted literal at `pos` and
+// appends it to `out`. Returns false on a malformed escape.
+bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
+  const unsigned char c = static_cast<unsigned char>(text[pos]);
+  if (c >= 0x80) {
+    const DecodedRune r = DecodeRune(text, pos);
+    AppendRune(out, r.rune);
+    pos += r.size;
+    return true;
+  }
+  if (c != '\\') {
+    out.push_back(static_cast<char>(c));
+    ++pos;
+    return true;
+  }
+  if (pos + 1 >= text.size()) return false;
+  const char kind = text[pos + 1];
+  pos += 2;
+  switch (kind) {
+    case 'a':
+      out.push_back('\a');
+      return true;
+    case 'b':
+      out.push_back('\b');
+      return true;
+    case 'f':
+      out.push_back('\f');
+      return true;
+    case 'n':
+      out.push_back('\n');
+      return true;
+    case 'r':
+      out.push_back('\r');
+      return true;
+    case 't':
+      out.push_back('\t');
+      return true;
+    case 'v':
+      out.push_back('\v');
+      return true;
+    case '\\':
+      out.push_back('\\');
+      return true;
+    case '"':
+      out.push_back('"');
+      return true;
+    case 'x':
+    case 'u':
+    case 'U': {
+      const std::size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 8;
+      if (text.size() - pos < digits) return false;
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < digits; ++i) {
+        const std::optional<unsigned> d = HexDigit(text[pos + i]);
+        if (!d) return false;
+        value = (value << 4) | *d;
+      }
+      pos += digits;
+      if (kind == 'x') {
+        out.push_back(static_cast<char>(value));  // a single byte, UTF-8 or not
+        return true;
+      }
+      if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+      AppendRune(out, value);
+      return true;
+    }
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': {
+      unsigned value = kind - '0';
+      if (text.size() - pos < 2) return false;
+      for (std::size_t i = 0; i < 2; ++i) {
+        const char d = text[pos + i];
+        if (d < '0' || d > '7') return false;
+        value = (value << 3) | (d - '0');
+      }
+      pos += 2;
+      if (value > 255) return false;
+      out.push_back(static_cast<char>(value));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+core::Result<std::string> Unquote(std::string_view quoted) {
+  if (quoted.size() < 2 || quoted.front() != '"') return InvalidSyntax();
+  const std::size_t end = quoted.find('"', 1);
+  if (end == std::string_view::npos) return InvalidSyntax();
+
+  // Plain text between the quotes is taken as it is.
+  const std::string_view inner = quoted.substr(1, end - 1);
+  if (inner.find_first_of("\\\n") == std::string_view::npos && ValidUTF8(inner)) {
+    if (end + 1 != quoted.size()) return InvalidSyntax();
+    return std::string(inner);
+  }
+
+  std::string out;
+  std::size_t pos = 1;
+  while (pos < quoted.size() && quoted[pos] != '"') {
+    if (quoted[pos] == '\n' || !UnquoteChar(quoted, pos, out)) return InvalidSyntax();
+  }
+  if (pos + 1 != quoted.size()) return InvalidSyntax();  // no closing quote, or text after it
+  return out;
+}
+
+core::Result<std::int32_t> ParseInt32(std::string_view text) {
+  const auto failure = [&](const char* reason) {
+    return core::Fail("strconv.ParseInt: parsing " + core::Quote(text) + ": " + reason);
+  };
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+    negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return failure("invalid syntax");
+
+  // Like Go, the first digit that takes the magnitude past 32 bits decides
+  // "out of range", whatever follows it.
+  constexpr std::uint64_t kMaxMagnitude = 0xFFFFFFFFu;
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return failure("invalid syntax");
+    magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+    if (magnitude > kMaxMagnitude) {
+      overflow = true;
+      break;
+    }
+  }
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+  if (overflow || (!negative && magnitude >= kLimit) || (negative && magnitude > kLimit)) {
+    return failure("value out of range");
+  }
+  const std::int64_t value =
+      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace opts
