@@ -26,14 +26,16 @@ bool IsSignedNumber(std::string_view word) {
   return word.size() > 1 && word[0] == '-' && word[1] >= '0' && word[1] <= '9';
 }
 
-// "a, b or c" style lists of command names use ", " and a final " or ".
-std::string JoinWithOr(const std::vector<std::string>& names) {
+// "a, b or c": all names but the last joined by ", ", then `last_separator`
+// and the last one.
+std::string JoinList(const std::vector<std::string>& names, std::string_view last_separator) {
   std::string text;
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
     if (i != 0) text.append(", ");
     text.append(names[i]);
   }
-  return text + " or " + names.back();
+  if (names.size() > 1) text.append(last_separator);
+  return text + names.back();
 }
 
 class Reader {
@@ -73,18 +75,9 @@ class Reader {
         for (std::size_t i = next_arg_; i < chosen_->args.size(); ++i) {
           missing.push_back("`" + chosen_->args[i].name + "`");
         }
-        if (missing.size() == 1) {
-          error_ = "the required argument " + missing[0] + " was not provided";
-        } else {
-          const std::string last = missing.back();
-          missing.pop_back();
-          std::string joined;
-          for (std::size_t i = 0; i < missing.size(); ++i) {
-            if (i != 0) joined.append(", ");
-            joined.append(missing[i]);
-          }
-          error_ = "the required arguments " + joined + " and " + last + " were not provided";
-        }
+        error_ = missing.size() == 1 ? "the required argument " + missing[0] + " was not provided"
+                                     : "the required arguments " + JoinList(missing, " and ") +
+                                           " were not provided";
       }
       return;
     }
@@ -268,7 +261,7 @@ class Reader {
     std::sort(names.begin(), names.end());
     if (names.empty()) return;
     if (rest_.empty()) {
-      error_ = "Please specify one command of: " + JoinWithOr(names);
+      error_ = "Please specify one command of: " + JoinList(names, " or ");
       return;
     }
     const std::string& word = rest_.front();
@@ -276,7 +269,7 @@ class Reader {
     if (const std::optional<std::string> close = Suggest(word, names)) {
       *error_ += ", did you mean `" + *close + "'?";
     } else {
-      *error_ += ". Please specify one command of: " + JoinWithOr(names);
+      *error_ += ". Please specify one command of: " + JoinList(names, " or ");
     }
   }
 
