@@ -1,0 +1,89 @@
+#include "cli/http/proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace http {
+namespace {
+
+struct ProxyCase {
+  const char* name;
+  ProxyConfig config;
+  const char* target;
+  const char* want;  // "" for a direct connection
+};
+
+class ProxySelection : public testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxySelection, ChoosesProxyOrDirect) {
+  const auto& c = GetParam();
+  auto target = url::Parse(c.target);
+  ASSERT_TRUE(target.ok()) << target.error().message;
+  EXPECT_EQ(ProxySelector(c.config).ProxyFor(*target), c.want);
+}
+
+const ProxyConfig kBoth{"http://hp:1", "http://sp:2", ""};
+
+ProxyConfig noProxy(const char* list) { return ProxyConfig{"http://hp:1", "http://sp:2", list}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProxySelection,
+    testing::Values(
+        ProxyCase{"https_uses_https_proxy", kBoth, "https://api.example/x", "http://sp:2"},
+        ProxyCase{"http_uses_http_proxy", kBoth, "http://api.example/x", "http://hp:1"},
+        ProxyCase{"no_variable_no_proxy", ProxyConfig{"http://hp:1", "", ""}, "https://a.example",
+                  ""},
+        ProxyCase{"other_scheme_never", kBoth, "ftp://api.example", ""},
+        ProxyCase{"value_without_scheme", ProxyConfig{"", "proxy.local:3128", ""},
+                  "https://a.example", "http://proxy.local:3128"},
+        ProxyCase{"address_without_scheme", ProxyConfig{"", "10.1.1.1:3128", ""},
+                  "https://a.example", "http://10.1.1.1:3128"},
+        ProxyCase{"socks5_resolves_remotely", ProxyConfig{"", "socks5://s:1080", ""},
+                  "https://a.example", "socks5h://s:1080"},
+        ProxyCase{"localhost_direct", kBoth, "https://localhost:8443", ""},
+        ProxyCase{"loopback_v4_direct", kBoth, "https://127.1.2.3/", ""},
+        ProxyCase{"loopback_v6_direct", kBoth, "https://[::1]:99/", ""},
+        ProxyCase{"star_all_direct", noProxy("foo, *"), "https://a.example", ""},
+        ProxyCase{"host_matches_itself", noProxy("a.example"), "https://a.example", ""},
+        ProxyCase{"host_matches_subdomain", noProxy("a.example"), "https://x.a.example", ""},
+        ProxyCase{"host_is_not_a_substring", noProxy("a.example"), "https://xa.example",
+                  "http://sp:2"},
+        ProxyCase{"leading_dot_only_subdomains", noProxy(".a.example"), "https://a.example",
+                  "http://sp:2"},
+        ProxyCase{"leading_dot_subdomain", noProxy(".a.example"), "https://b.a.example", ""},
+        ProxyCase{"star_dot_prefix", noProxy("*.a.example"), "https://b.a.example", ""},
+        ProxyCase{"case_and_spaces_ignored", noProxy("  A.Example "), "https://X.A.EXAMPLE", ""},
+        ProxyCase{"port_must_match", noProxy("a.example:8443"), "https://a.example/",
+                  "http://sp:2"},
+        ProxyCase{"port_matches", noProxy("a.example:8443"), "https://a.example:8443/", ""},
+        ProxyCase{"default_port_counts", noProxy("a.example:443"), "https://a.example/", ""},
+        ProxyCase{"ip_exact", noProxy("10.0.0.7"), "https://10.0.0.7:1/", ""},
+        ProxyCase{"ip_other", noProxy("10.0.0.7"), "https://10.0.0.8/", "http://sp:2"},
+        ProxyCase{"cidr_v4_inside", noProxy("10.0.0.0/8"), "http://10.200.3.4/", ""},
+        ProxyCase{"cidr_v4_outside", noProxy("10.0.0.0/8"), "http://11.0.0.1/", "http://hp:1"},
+        ProxyCase{"cidr_v6_inside", noProxy("fd00::/8"), "https://[fd12::1]/", ""},
+        ProxyCase{"cidr_v6_never_holds_v4", noProxy("::/0"), "https://10.0.0.1/", "http://sp:2"},
+        ProxyCase{"cidr_does_not_match_names", noProxy("10.0.0.0/8"), "https://ten.example",
+                  "http://sp:2"},
+        ProxyCase{"bracketed_v6_entry", noProxy("[fd00::5]"), "https://[fd00::5]:8/", ""}),
+    [](const testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
+
+TEST(ProxyConfigTest, UpperCaseWinsAndEmptyFallsBack) {
+  setenv("HTTPS_PROXY", "http://upper:1", 1);
+  setenv("https_proxy", "http://lower:1", 1);
+  setenv("HTTP_PROXY", "", 1);
+  setenv("http_proxy", "http://lower:2", 1);
+  unsetenv("NO_PROXY");
+  setenv("no_proxy", "a.example", 1);
+  ProxyConfig config = ProxyConfig::FromEnvironment();
+  EXPECT_EQ(config.HTTPSProxy, "http://upper:1");
+  EXPECT_EQ(config.HTTPProxy, "http://lower:2");
+  EXPECT_EQ(config.NoProxy, "a.example");
+  for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "no_proxy"}) {
+    unsetenv(name);
+  }
+}
+
+}  // namespace
+}  // namespace http
