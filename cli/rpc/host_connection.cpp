@@ -1,0 +1,122 @@
+#include "cli/rpc/host_connection.h"
+
+#include <utility>
+
+namespace rpc {
+
+namespace {
+
+std::string CallName(std::string_view method) {
+  return std::string(kService) + "." + std::string(method);
+}
+
+// A reply's typed read; a reply of another type fails the call.
+template <class T, class Read>
+core::Result<T> Typed(std::string_view method, core::Result<gob::Value> reply, Read read) {
+  if (!reply.ok()) return reply.error();
+  core::Result<T> value = read(*reply);
+  if (!value.ok()) return core::Wrap(CallName(method), value.error());
+  return value;
+}
+
+// Reads Guid and Name of the embedded struct `embedded` of a reply struct.
+template <class Fields>
+core::Result<Fields> GuidAndName(std::string_view method, core::Result<gob::Value> reply,
+                                 std::string_view embedded) {
+  return Typed<Fields>(method, std::move(reply),
+                       [embedded](const gob::Value& record) -> core::Result<Fields> {
+                         if (record.kind != gob::Value::Kind::Struct) {
+                           return core::Fail("gob: expected struct, received " +
+                                             std::string(gob::KindName(record.kind)));
+                         }
+                         Fields fields;
+                         const gob::Value* inner = gob::FindField(record, embedded);
+                         if (inner == nullptr) return fields;
+                         auto guid = gob::StringField(*inner, "Guid");
+                         if (!guid.ok()) return core::Wrap(embedded, guid.error());
+                         auto name = gob::StringField(*inner, "Name");
+                         if (!name.ok()) return core::Wrap(embedded, name.error());
+                         fields.Guid = std::move(guid).value();
+                         fields.Name = std::move(name).value();
+                         return fields;
+                       });
+}
+
+Client::Argument Empty() {
+  return [](gob::Encoder& e) { e.String(""); };
+}
+
+}  // namespace
+
+core::Result<gob::Value> HostConnection::CallOnce(std::string_view method,
+                                                  const Client::Argument& argument) {
+  auto client = Client::Dial(port_);
+  if (!client.ok()) return client.error();
+  return (*client)->Call(method, argument);
+}
+
+core::Result<std::string> HostConnection::Text(std::string_view method) {
+  return Typed<std::string>(method, CallOnce(method, Empty()), gob::AsString);
+}
+
+core::Result<bool> HostConnection::Flag(std::string_view method, const Client::Argument& argument) {
+  return Typed<bool>(method, CallOnce(method, argument), gob::AsBool);
+}
+
+core::Result<std::string> HostConnection::AccessToken() { return Text("AccessToken"); }
+
+core::Result<std::string> HostConnection::Username() { return Text("Username"); }
+
+core::Result<cf::OrgFields> HostConnection::GetCurrentOrg() {
+  return GuidAndName<cf::OrgFields>("GetCurrentOrg", CallOnce("GetCurrentOrg", Empty()),
+                                    "OrganizationFields");
+}
+
+core::Result<cf::SpaceFields> HostConnection::GetCurrentSpace() {
+  return GuidAndName<cf::SpaceFields>("GetCurrentSpace", CallOnce("GetCurrentSpace", Empty()),
+                                      "SpaceFields");
+}
+
+core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminalOutput(
+    const std::vector<std::string>& args) {
+  auto client = Client::Dial(port_);
+  if (!client.ok()) return core::Fail("Error executing cli core command");
+  Client& c = **client;
+
+  auto disabled = Typed<bool>(
+      "DisableTerminalOutput",
+      c.Call("DisableTerminalOutput", [](gob::Encoder& e) { e.Bool(true); }), gob::AsBool);
+  bool success = false;
+  auto called = Typed<bool>(
+      "CallCoreCommand",
+      c.Call("CallCoreCommand", [&args](gob::Encoder& e) { e.StringList(args); }), gob::AsBool);
+  if (called.ok()) success = *called;
+  auto output = Typed<std::vector<std::string>>(
+      "GetOutputAndReset",
+      c.Call("GetOutputAndReset", [success](gob::Encoder& e) { e.Bool(success); }),
+      gob::AsStringList);
+
+  if (!disabled.ok()) return disabled.error();
+  if (!called.ok()) return called.error();
+  if (!success) return core::Fail("Error executing cli core command");
+  if (!output.ok()) return core::Fail("something completely unexpected happened");
+  return output;
+}
+
+core::Status HostConnection::Reach() {
+  auto connection = Connection::Dial(port_);
+  if (!connection.ok()) return connection.error();
+  return {};
+}
+
+core::Result<bool> HostConnection::IsSSLDisabled() { return Flag("IsSSLDisabled", Empty()); }
+
+core::Result<bool> HostConnection::IsMinCliVersion(const std::string& version) {
+  return Flag("IsMinCliVersion", [&version](gob::Encoder& e) { e.String(version); });
+}
+
+core::Result<bool> HostConnection::SetPluginMetadata(const PluginMetadata& record) {
+  return Flag("SetPluginMetadata", [&record](gob::Encoder& e) { e.Metadata(record); });
+}
+
+}  // namespace rpc

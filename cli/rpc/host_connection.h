@@ -1,0 +1,49 @@
+// The connection to the host CLI over its RPC protocol. Every operation
+// opens a new connection to 127.0.0.1:PORT, makes its call(s) and closes it;
+// nothing is kept between operations. Failures carry the host's own error
+// text unchanged, or name the call and what went wrong on the wire.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/rpc/client.h"
+#include "cli/rpc/plugin_host.h"
+
+namespace rpc {
+
+class HostConnection : public PluginHost {
+ public:
+  // port: the decimal port the host gave as the plugin's first argument.
+  explicit HostConnection(std::string port) : port_(std::move(port)) {}
+
+  core::Result<std::string> AccessToken() override;
+  // Three calls on one connection: DisableTerminalOutput(true),
+  // CallCoreCommand(args), GetOutputAndReset(success), all made even when
+  // one fails. Gives the first call's failure, else the second's, else
+  // "Error executing cli core command" when the command did not succeed
+  // (also when no connection could be opened), else "something completely
+  // unexpected happened" when the output could not be collected, else the
+  // output lines.
+  core::Result<std::vector<std::string>> CliCommandWithoutTerminalOutput(
+      const std::vector<std::string>& args) override;
+  // Org and space come as structs holding an embedded OrganizationFields /
+  // SpaceFields struct, whose Guid and Name are read by name.
+  core::Result<cf::OrgFields> GetCurrentOrg() override;
+  core::Result<cf::SpaceFields> GetCurrentSpace() override;
+  core::Result<std::string> Username() override;
+
+  core::Status Reach() override;
+  core::Result<bool> IsSSLDisabled() override;
+  core::Result<bool> IsMinCliVersion(const std::string& version) override;
+  core::Result<bool> SetPluginMetadata(const PluginMetadata& record) override;
+
+ private:
+  core::Result<gob::Value> CallOnce(std::string_view method, const Client::Argument& argument);
+  core::Result<std::string> Text(std::string_view method);
+  core::Result<bool> Flag(std::string_view method, const Client::Argument& argument);
+
+  std::string port_;
+};
+
+}  // namespace rpc
