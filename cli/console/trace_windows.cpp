@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,7 +21,8 @@ core::Result<int> OpenTraceFile(const std::string& path) {
   if (slash != std::string::npos && slash > 0) {
     const std::string dir = path.substr(0, slash);
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::u8path(dir), error);
+    const std::u8string name(reinterpret_cast<const char8_t*>(dir.data()), dir.size());
+    std::filesystem::create_directories(std::filesystem::path(name), error);
     if (error) return core::Fail("mkdir " + dir + ": " + error.message());
   }
   int fd = -1;
