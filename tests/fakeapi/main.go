@@ -1,5 +1,5 @@
-// Command fakeapi is a scripted lifecycle API for tests, with a plain HTTP
-// twin and a forward proxy, all on 127.0.0.1.
+// Command fakeapi (built as lifecycle_fakeapi) is a scripted lifecycle API
+// for tests, with a plain HTTP twin and a forward proxy, all on 127.0.0.1.
 //
 // Usage:
 //
