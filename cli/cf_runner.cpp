@@ -1,0 +1,81 @@
+#include "cli/cf_runner.h"
+
+#include <iostream>
+#include <thread>
+
+#include "cli/rpc/host_connection.h"
+
+namespace shell {
+
+CFCLIRunner runner;
+
+namespace {
+
+constexpr int kAttempts = 5;
+constexpr std::chrono::milliseconds kPause{200};
+
+std::string VersionText(const VersionType& v) {
+  return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Build);
+}
+
+}  // namespace
+
+int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const Environment& env) {
+  if (argv.size() < 2) {
+    env.out << "This cf CLI plugin is not intended to be run on its own\n\n";
+    return 1;
+  }
+  std::unique_ptr<rpc::PluginHost> host = env.connect(argv[1]);
+
+  core::Status reached = host->Reach();
+  for (int attempt = 1; !reached.ok(); ++attempt) {
+    env.pause(kPause);
+    if (attempt == kAttempts) {
+      env.out << reached.error().message << "\n";
+      return 1;
+    }
+    reached = host->Reach();
+  }
+
+  if (argv.size() == 3 && argv[2] == "SendMetadata") {
+    auto accepted = host->SetPluginMetadata(plugin.GetMetadata());
+    if (!accepted.ok()) {
+      env.out << accepted.error().message << "\n";
+      return 1;
+    }
+    return *accepted ? 0 : 1;
+  }
+
+  PluginMetadata metadata = plugin.GetMetadata();
+  const VersionType& min = metadata.MinCliVersion;
+  if (min.Major != 0 || min.Minor != 0 || min.Build != 0) {
+    std::string wanted = VersionText(min);
+    auto recent = host->IsMinCliVersion(wanted);
+    if (!recent.ok()) {
+      env.out << recent.error().message << "\n";
+      return 1;
+    }
+    if (!*recent) {
+      env.out << "Minimum CLI version " << wanted << " is required to run this plugin command\n\n";
+      return 0;
+    }
+  }
+
+  std::vector<std::string> args(argv.begin() + 2, argv.end());
+  env.out.flush();
+  return plugin.Run(*host, args);
+}
+
+int CFCLIRunner::Run(const std::vector<std::string>& argv) {
+  BasicPlugin plugin;
+  Environment env{
+      [](const std::string& contact) -> std::unique_ptr<rpc::PluginHost> {
+        return std::make_unique<rpc::HostConnection>(contact);
+      },
+      [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
+      std::cout,
+  };
+  return StartPlugin(plugin, argv, env);
+}
+
+}  // namespace shell
