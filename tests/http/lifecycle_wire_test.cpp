@@ -425,4 +425,20 @@ TEST_F(WireTest, ProxyCarriesTunnelsAndPlainRequests) {
   EXPECT_THAT(api.Events("main")[0].HeaderValues("Authorization"), ElementsAre("tok"));
 }
 
+TEST_F(WireTest, LoopbackIsReachedDirectlyWhateverTheEnvironmentSays) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  setenv("HTTPS_PROXY", api.proxy.c_str(), 1);
+  setenv("HTTP_PROXY", api.proxy.c_str(), 1);
+  auto c = client(api, true);
+  for (const std::string& base : {api.base, api.plain}) {
+    auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
+    ASSERT_TRUE(got.ok()) << got.error().message;
+  }
+  unsetenv("HTTPS_PROXY");
+  unsetenv("HTTP_PROXY");
+  EXPECT_THAT(api.Events("proxy", "connect"), IsEmpty());
+  EXPECT_EQ(api.Events("main").size(), 1u);
+  EXPECT_EQ(api.Events("plain").size(), 1u);
+}
+
 }  // namespace
