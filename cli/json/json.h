@@ -43,7 +43,8 @@ struct Value {
 };
 
 // Exactly one value with only white space around it; empty input fails with
-// "unexpected end of JSON input".
+// "unexpected end of JSON input". Failures are described in the reference
+// decoder's words; nesting deeper than 10000 arrays and objects is refused.
 core::Result<Value> ParseWhole(std::string_view text);
 // The first value; whatever follows is ignored; empty input fails with "EOF".
 core::Result<Value> ParseFirst(std::string_view text);

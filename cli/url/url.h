@@ -35,7 +35,8 @@ struct URL {
   // The URL as text: scheme "://" user "@" host, then the path (a "/" put
   // before a relative path when there is a host), "?" query, "#" fragment.
   std::string String() const;
-  // As String(), with a password in the user part shown as "***".
+  // As String(), with a user part that has a password written as the plain
+  // user name and ":***" (the form the HTTP client's messages use).
   std::string Redacted() const;
   // The path in encoded form (RawPath when it is a valid encoding of Path).
   std::string EscapedPath() const;
@@ -48,8 +49,8 @@ struct URL {
 core::Result<URL> Parse(std::string_view raw);
 
 // Lexical path cleaning: runs of "/" become one, "." removed, ".." removes the
-// element before it (dropped at the root), no trailing "/" unless the result is "/".
-// An empty path cleans to ".".
+// element before it (dropped at the root, kept at the start of a relative path),
+// no trailing "/" unless the result is "/". An empty path cleans to ".".
 std::string CleanPath(std::string_view path);
 // Joins the non-empty elements with "/" and cleans the result; "" when all are empty.
 std::string JoinPath(const std::vector<std::string>& elements);
