@@ -69,7 +69,7 @@ void Check(const std::vector<Case>& cases, bool first) {
   }
 }
 
-TEST(BindTest, FillsFieldsAndNestedRecordsAndLists) {
+TEST(JsonBindTest, FillsFieldsAndNestedRecordsAndLists) {
   Check(
       {{R"({"label":"x","kovo":true,"big":-9223372036854775808,"sub":{"name":"n","flag":true,)"
         R"("small":2147483647},"items":[{"ID":"a","Timestamp":1},null,{"ID":"c"}],"other":[1]})",
@@ -80,7 +80,7 @@ TEST(BindTest, FillsFieldsAndNestedRecordsAndLists) {
       false);
 }
 
-TEST(BindTest, MatchesKeysExactlyFirstThenIgnoringLetterCase) {
+TEST(JsonBindTest, MatchesKeysExactlyFirstThenIgnoringLetterCase) {
   Check({{R"({"LABEL":"a"})", "label=a kovo=0 big=0 sub={,0,0} items=[]", ""},
          {R"({"label":"exact","Label":"folded"})", "label=folded kovo=0 big=0 sub={,0,0} items=[]",
           ""},
@@ -94,7 +94,7 @@ TEST(BindTest, MatchesKeysExactlyFirstThenIgnoringLetterCase) {
         false);
 }
 
-TEST(BindTest, NullsAndDuplicates) {
+TEST(JsonBindTest, NullsAndDuplicates) {
   Check({{R"({"label":null,"kovo":null,"big":null,"sub":null})", kUntouched, ""},
          {R"({"items":[{"ID":"a"}],"items":null})", kUntouched, ""},
          {R"({"label":"a","label":"b","label":null})", "label=b kovo=0 big=0 sub={,0,0} items=[]",
@@ -108,7 +108,7 @@ TEST(BindTest, NullsAndDuplicates) {
         false);
 }
 
-TEST(BindTest, IntegersOnlyFromJsonIntegersInRange) {
+TEST(JsonBindTest, IntegersOnlyFromJsonIntegersInRange) {
   const auto error = [](const std::string& value, const std::string& field,
                         const std::string& type) {
     return "json: cannot unmarshal " + value + " into Go struct field ." + field + " of type " +
@@ -133,7 +133,7 @@ TEST(BindTest, IntegersOnlyFromJsonIntegersInRange) {
         false);
 }
 
-TEST(BindTest, WrongTypesFailAfterFillingEverythingElse) {
+TEST(JsonBindTest, WrongTypesFailAfterFillingEverythingElse) {
   Check({{R"({"kovo":"true","label":"x","big":3})", "label=x kovo=0 big=3 sub={,0,0} items=[]",
           "json: cannot unmarshal string into Go struct field .kovo of type bool"},
          // The first fault in document order is the one reported.
@@ -158,7 +158,7 @@ TEST(BindTest, WrongTypesFailAfterFillingEverythingElse) {
         false);
 }
 
-TEST(BindTest, FirstValueDecoding) {
+TEST(JsonBindTest, FirstValueDecoding) {
   Check({{R"({"label":"a"} {"label":"b"})", "label=a kovo=0 big=0 sub={,0,0} items=[]", ""},
          {R"({"label":"a"}garbage)", "label=a kovo=0 big=0 sub={,0,0} items=[]", ""},
          {"   ", kUntouched, "EOF"},

@@ -14,7 +14,7 @@ struct SyntaxCase {
   std::string first;  // error of first-value parsing, "" for success
 };
 
-TEST(ParseTest, AcceptsAndRefusesLikeTheReferenceDecoder) {
+TEST(JsonParseTest, AcceptsAndRefusesLikeTheReferenceDecoder) {
   const std::vector<SyntaxCase> cases = {
       {"", "unexpected end of JSON input", "EOF"},
       {" \t\r\n", "unexpected end of JSON input", "EOF"},
@@ -90,7 +90,7 @@ TEST(ParseTest, AcceptsAndRefusesLikeTheReferenceDecoder) {
   }
 }
 
-TEST(ParseTest, KeepsMembersInOrderWithDuplicatesAndNumberTexts) {
+TEST(JsonParseTest, KeepsMembersInOrderWithDuplicatesAndNumberTexts) {
   const auto v = ParseWhole(R"({"b":1.50,"a":[true,null],"b":-0,"big":1e400})");
   ASSERT_TRUE(v.ok()) << v.error().message;
   ASSERT_EQ(v->kind, Value::Kind::Object);
@@ -106,7 +106,7 @@ TEST(ParseTest, KeepsMembersInOrderWithDuplicatesAndNumberTexts) {
   EXPECT_EQ(v->members[3].second.text, "1e400");
 }
 
-TEST(ParseTest, FirstValueIgnoresWhatFollows) {
+TEST(JsonParseTest, FirstValueIgnoresWhatFollows) {
   const auto v = ParseFirst(R"( {"a":"x"} trailing {garbage)");
   ASSERT_TRUE(v.ok()) << v.error().message;
   ASSERT_EQ(v->members.size(), 1u);
@@ -116,7 +116,7 @@ TEST(ParseTest, FirstValueIgnoresWhatFollows) {
   EXPECT_EQ(n->text, "1e999");
 }
 
-TEST(ParseTest, TextsCarryBadBytesAndSurrogatesAsReplacementCharacters) {
+TEST(JsonParseTest, TextsCarryBadBytesAndSurrogatesAsReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";  // U+FFFD
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\"a\xFF"
@@ -144,7 +144,7 @@ TEST(ParseTest, TextsCarryBadBytesAndSurrogatesAsReplacementCharacters) {
   EXPECT_EQ(key->members[0].first, "k" + r);
 }
 
-TEST(ParseTest, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
+TEST(JsonParseTest, RefusesNestingBeyondTheLimitWithoutExhaustingTheStack) {
   const size_t limit = 10000;
   const auto nested = [](size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);

@@ -9,7 +9,7 @@
 namespace json {
 namespace {
 
-TEST(WriteTest, EscapesLikeTheReferenceEncoderWithShortControlEscapes) {
+TEST(JsonWriteTest, EscapesLikeTheReferenceEncoderWithShortControlEscapes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain text / 123", "plain text / 123"},
       {"\"\\", "\\\"\\\\"},
@@ -26,7 +26,7 @@ TEST(WriteTest, EscapesLikeTheReferenceEncoderWithShortControlEscapes) {
   for (const auto& [text, escaped] : cases) EXPECT_EQ(EscapeString(text), escaped) << text;
 }
 
-TEST(WriteTest, ObjectWriterKeepsOrderAndLeavesOutEmptyOptionalMembers) {
+TEST(JsonWriteTest, ObjectWriterKeepsOrderAndLeavesOutEmptyOptionalMembers) {
   ObjectWriter w;
   w.Text("plan_id", "");
   w.Text("service_id", "s<1>");

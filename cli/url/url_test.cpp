@@ -17,7 +17,7 @@ std::string Fields(const URL& u) {
          (u.ForceQuery ? "(forced)" : "") + " frag=" + u.Fragment + " rawfrag=" + u.RawFragment;
 }
 
-TEST(ParseTest, SplitsReferencesIntoTheirParts) {
+TEST(UrlParseTest, SplitsReferencesIntoTheirParts) {
   struct Case {
     std::string raw;
     std::string fields;
@@ -72,7 +72,7 @@ TEST(ParseTest, SplitsReferencesIntoTheirParts) {
   }
 }
 
-TEST(ParseTest, RefusesWithTheReferenceReasons) {
+TEST(UrlParseTest, RefusesWithTheReferenceReasons) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {":foo", R"(parse ":foo": missing protocol scheme)"},
       {"a:b/c:d", ""},
@@ -100,7 +100,7 @@ TEST(ParseTest, RefusesWithTheReferenceReasons) {
   }
 }
 
-TEST(RenderTest, RedactsPasswordsAndSplitsHostAndPort) {
+TEST(UrlRenderTest, RedactsPasswordsAndSplitsHostAndPort) {
   const auto u = Parse("https://us%20er:se%2Fcret@h.example:8443/p");
   ASSERT_TRUE(u.ok());
   EXPECT_EQ(u->String(), "https://us%20er:se%2Fcret@h.example:8443/p");
@@ -122,7 +122,7 @@ TEST(RenderTest, RedactsPasswordsAndSplitsHostAndPort) {
   }
 }
 
-TEST(RenderTest, PutsSlashBeforeRelativePathAndKeepsValidRawPath) {
+TEST(UrlRenderTest, PutsSlashBeforeRelativePathAndKeepsValidRawPath) {
   URL u = *Parse("https://h?q=1#f");
   u.Path = "service_instances/g 1/backup";
   EXPECT_EQ(u.String(), "https://h/service_instances/g%201/backup?q=1#f");
@@ -136,7 +136,7 @@ TEST(RenderTest, PutsSlashBeforeRelativePathAndKeepsValidRawPath) {
   EXPECT_EQ(relative.String(), "./a:b");
 }
 
-TEST(PathTest, CleansAndJoinsLikeGoPath) {
+TEST(UrlPathTest, CleansAndJoinsLikeGoPath) {
   const std::vector<std::pair<std::string, std::string>> clean = {
       {"", "."},
       {"/", "/"},
@@ -157,7 +157,7 @@ TEST(PathTest, CleansAndJoinsLikeGoPath) {
   EXPECT_EQ(JoinPath({"", ""}), "");
 }
 
-TEST(QueryTest, EncodesInKeyOrderWithPlusForSpace) {
+TEST(UrlQueryTest, EncodesInKeyOrderWithPlusForSpace) {
   EXPECT_EQ(EncodeQuery({{"service_instance_guid", {"g 1/&="}}, {"limit", {"-5"}}}),
             "limit=-5&service_instance_guid=g+1%2F%26%3D");
   EXPECT_EQ(EncodeQuery({{"b", {"1", "2"}}, {"a~", {""}}, {"\xC3\xA9", {"*"}}}),
