@@ -18,7 +18,7 @@
 namespace json {
 namespace {
 
-struct FieldSpec {
+struct FieldSlot {
   enum class Kind { Text, Bool, Int32, Int64, Record, List };
   Kind kind;
   std::string key;
@@ -31,28 +31,28 @@ struct FieldSpec {
 // Notes the fields that a record declares.
 class Collector : public Fields {
  public:
-  std::vector<FieldSpec> specs;
+  std::vector<FieldSlot> slots;
 
   void Text(std::string_view key, std::string& field) override {
-    specs.push_back({FieldSpec::Kind::Text, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Text, std::string(key), &field, {}, {}, {}});
   }
   void Bool(std::string_view key, bool& field) override {
-    specs.push_back({FieldSpec::Kind::Bool, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Bool, std::string(key), &field, {}, {}, {}});
   }
   void Int32(std::string_view key, int32_t& field) override {
-    specs.push_back({FieldSpec::Kind::Int32, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Int32, std::string(key), &field, {}, {}, {}});
   }
   void Int64(std::string_view key, int64_t& field) override {
-    specs.push_back({FieldSpec::Kind::Int64, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Int64, std::string(key), &field, {}, {}, {}});
   }
 
  protected:
   void Nested(std::string_view key, const std::function<void(Fields&)>& bind) override {
-    specs.push_back({FieldSpec::Kind::Record, std::string(key), nullptr, bind, {}, {}});
+    slots.push_back({FieldSlot::Kind::Record, std::string(key), nullptr, bind, {}, {}});
   }
   void Items(std::string_view key, const std::function<void(size_t)>& resize,
              const std::function<void(size_t, Fields&)>& bind) override {
-    specs.push_back({FieldSpec::Kind::List, std::string(key), nullptr, {}, resize, bind});
+    slots.push_back({FieldSlot::Kind::List, std::string(key), nullptr, {}, resize, bind});
   }
 };
 
@@ -74,19 +74,19 @@ const char* KindName(Value::Kind kind) {
   return "value";
 }
 
-const char* TypeName(FieldSpec::Kind kind) {
+const char* TypeName(FieldSlot::Kind kind) {
   switch (kind) {
-    case FieldSpec::Kind::Text:
+    case FieldSlot::Kind::Text:
       return "string";
-    case FieldSpec::Kind::Bool:
+    case FieldSlot::Kind::Bool:
       return "bool";
-    case FieldSpec::Kind::Int32:
+    case FieldSlot::Kind::Int32:
       return "int32";
-    case FieldSpec::Kind::Int64:
+    case FieldSlot::Kind::Int64:
       return "int64";
-    case FieldSpec::Kind::Record:
+    case FieldSlot::Kind::Record:
       return "struct";
-    case FieldSpec::Kind::List:
+    case FieldSlot::Kind::List:
       return "[]struct";
   }
   return "value";
@@ -110,7 +110,7 @@ class Decoder {
     Collector collector;
     bind(collector);
     for (const auto& [key, value] : object.members) {
-      if (const FieldSpec* spec = Match(collector.specs, key)) Store(*spec, value);
+      if (const FieldSlot* slot = Match(collector.slots, key)) Store(*slot, value);
     }
   }
 
@@ -130,73 +130,73 @@ class Decoder {
   }
 
  private:
-  static const FieldSpec* Match(const std::vector<FieldSpec>& specs, std::string_view key) {
-    for (const auto& spec : specs) {
-      if (spec.key == key) return &spec;
+  static const FieldSlot* Match(const std::vector<FieldSlot>& slots, std::string_view key) {
+    for (const auto& slot : slots) {
+      if (slot.key == key) return &slot;
     }
-    for (const auto& spec : specs) {
-      if (EqualFoldKey(spec.key, key)) return &spec;
+    for (const auto& slot : slots) {
+      if (EqualFoldKey(slot.key, key)) return &slot;
     }
     return nullptr;
   }
 
-  void Store(const FieldSpec& spec, const Value& value) {
-    path_.push_back(spec.key);
+  void Store(const FieldSlot& slot, const Value& value) {
+    path_.push_back(slot.key);
     if (value.kind != Value::Kind::Null) {
-      StoreValue(spec, value);
-    } else if (spec.kind == FieldSpec::Kind::List) {
-      spec.resize(0);  // null empties a list and leaves everything else
+      StoreValue(slot, value);
+    } else if (slot.kind == FieldSlot::Kind::List) {
+      slot.resize(0);  // null empties a list and leaves everything else
     }
     path_.pop_back();
   }
 
-  void StoreValue(const FieldSpec& spec, const Value& value) {
+  void StoreValue(const FieldSlot& slot, const Value& value) {
     using K = Value::Kind;
-    switch (spec.kind) {
-      case FieldSpec::Kind::Text:
+    switch (slot.kind) {
+      case FieldSlot::Kind::Text:
         if (value.kind != K::String) break;
-        *static_cast<std::string*>(spec.target) = value.text;
+        *static_cast<std::string*>(slot.target) = value.text;
         return;
-      case FieldSpec::Kind::Bool:
+      case FieldSlot::Kind::Bool:
         if (value.kind != K::Bool) break;
-        *static_cast<bool*>(spec.target) = value.boolean;
+        *static_cast<bool*>(slot.target) = value.boolean;
         return;
-      case FieldSpec::Kind::Int32:
-      case FieldSpec::Kind::Int64:
+      case FieldSlot::Kind::Int32:
+      case FieldSlot::Kind::Int64:
         if (value.kind != K::Number) break;
-        StoreInteger(spec, value.text);
+        StoreInteger(slot, value.text);
         return;
-      case FieldSpec::Kind::Record:
+      case FieldSlot::Kind::Record:
         if (value.kind != K::Object) break;
-        BindObject(value, spec.nested);
+        BindObject(value, slot.nested);
         return;
-      case FieldSpec::Kind::List:
+      case FieldSlot::Kind::List:
         if (value.kind != K::Array) break;
-        spec.resize(value.items.size());
+        slot.resize(value.items.size());
         for (size_t i = 0; i < value.items.size(); ++i) {
           const Value& item = value.items[i];
           if (item.kind == K::Object) {
-            BindObject(item, [&spec, i](Fields& f) { spec.bind_item(i, f); });
+            BindObject(item, [&slot, i](Fields& f) { slot.bind_item(i, f); });
           } else if (item.kind != K::Null) {
             Mismatch(KindName(item.kind), "struct");
           }
         }
         return;
     }
-    Mismatch(KindName(value.kind), TypeName(spec.kind));
+    Mismatch(KindName(value.kind), TypeName(slot.kind));
   }
 
-  void StoreInteger(const FieldSpec& spec, const std::string& text) {
-    if (spec.kind == FieldSpec::Kind::Int32) {
+  void StoreInteger(const FieldSlot& slot, const std::string& text) {
+    if (slot.kind == FieldSlot::Kind::Int32) {
       if (const auto n = ParseInteger<int32_t>(text)) {
-        *static_cast<int32_t*>(spec.target) = *n;
+        *static_cast<int32_t*>(slot.target) = *n;
         return;
       }
     } else if (const auto n = ParseInteger<int64_t>(text)) {
-      *static_cast<int64_t*>(spec.target) = *n;
+      *static_cast<int64_t*>(slot.target) = *n;
       return;
     }
-    Mismatch("number " + text, TypeName(spec.kind));
+    Mismatch("number " + text, TypeName(slot.kind));
   }
 
   std::vector<std::string> path_;  // keys of the fields being filled, outermost first

@@ -176,7 +176,7 @@ func evaluate(kind string, args []string) (string, error) {
 		}
 		return v.Encode(), nil
 	case "escape":
-		// The path escaping that rendering uses; the "/" keeps "*" from its special case.
+		// The path escaping that rendering uses; the leading "/" stops a lone "*" being kept as it is.
 		pathEscaped := (&url.URL{Path: "/" + args[0]}).EscapedPath()[1:]
 		return url.QueryEscape(args[0]) + "\n" + pathEscaped, nil
 	case "clean":
