@@ -1,5 +1,11 @@
 #include "cli/commands/list.h"
 
+#include <algorithm>
+#include <istream>
+#include <ostream>
+
+#include "cli/console/report.h"
+#include "cli/console/report_time.h"
 #include "cli/url/url.h"
 
 namespace commands {
@@ -18,6 +24,51 @@ core::Result<http::Request> buildListBackupsRequest(const service::Info& service
   if (!request.ok()) return core::Wrap("failed to create http request", request.error());
   request->Header.Set("Authorization", cfToken);
   return request;
+}
+
+void BackupData::Bind(json::Fields& f) {
+  f.Text("ID", ID);
+  f.Int64("Timestamp", Timestamp);
+}
+
+void Backups::Bind(json::Fields& f) { f.List("backups", Backups); }
+
+void Backups::Print(std::istream& r, std::ostream& w) const {
+  console::ReportConsole ui(r, w);
+  ui.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...",
+               ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
+               ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));
+  auto table = ui.NewTable({"Backup ID", "Time of Backup"});
+  for (const auto& backup : Backups) {
+    table.AddRow({backup.ID, console::FormatReportTime(backup.Timestamp)});
+  }
+  table.Render();
+}
+
+core::Result<Backups> ListBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
+                                  int64_t limit, http::HTTPClient& httpClient) {
+  return listBackups(cfMetadata, serviceInfo, limit, httpClient, Response{});
+}
+
+core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
+                                  int64_t limit, http::HTTPClient& httpClient,
+                                  const ResponseParser& parser) {
+  auto request = buildListBackupsRequest(serviceInfo, cfMetadata.Token, limit);
+  if (!request.ok()) return request.error();
+  auto response = httpClient.Do(*request);
+  if (!response.ok()) {
+    return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
+                      response.error());
+  }
+  Backups record{{}, cfMetadata, serviceInfo.Name};
+  if (auto parsed = parser.Parse(*response, [&record](json::Fields& f) { record.Bind(f); });
+      !parsed.ok()) {
+    return parsed.error();
+  }
+  std::stable_sort(
+      record.Backups.begin(), record.Backups.end(),
+      [](const BackupData& a, const BackupData& b) { return a.Timestamp > b.Timestamp; });
+  return record;
 }
 
 }  // namespace commands

@@ -1,12 +1,19 @@
 // Listing the backups of an instance: the GET request to "backups" below the
-// lifecycle API's base path, with the limit and the instance in the query.
+// lifecycle API's base path, with the limit and the instance in the query;
+// the answer sorted newest first and its report.
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <vector>
 
+#include "cli/cf/metadata.h"
+#include "cli/commands/response.h"
 #include "cli/core/result.h"
+#include "cli/http/client.h"
 #include "cli/http/request.h"
+#include "cli/json/json.h"
 #include "cli/service/info.h"
 
 namespace commands {
@@ -15,5 +22,37 @@ namespace commands {
 // by "limit=N&service_instance_guid=GUID".
 core::Result<http::Request> buildListBackupsRequest(const service::Info& serviceInfo,
                                                     const std::string& cfToken, int64_t limit);
+
+// One backup as the lifecycle API reports it; Timestamp in seconds since
+// 1970-01-01 00:00:00 UTC.
+struct BackupData {
+  std::string ID;
+  int64_t Timestamp = 0;
+
+  void Bind(json::Fields& f);
+};
+
+// The listing body together with the context of the report. Only "backups"
+// is read from the body: the context comes from this program alone, so a
+// body can never change the names shown in the heading.
+struct Backups {
+  std::vector<BackupData> Backups;
+  cf::Metadata Metadata;
+  std::string ServiceInstanceName;
+
+  void Bind(json::Fields& f);
+
+  // The heading and the "Backup ID" / "Time of Backup" table, in the order
+  // held; r is not read. The token is never shown.
+  void Print(std::istream& r, std::ostream& w) const;
+};
+
+// Sends the listing request and gives the backups newest first. Every
+// entry the server sent is kept, whatever the limit.
+core::Result<Backups> ListBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
+                                  int64_t limit, http::HTTPClient& httpClient);
+core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
+                                  int64_t limit, http::HTTPClient& httpClient,
+                                  const ResponseParser& parser);
 
 }  // namespace commands

@@ -1,8 +1,15 @@
 #include "cli/commands/list.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/console/color.h"
 
 namespace commands {
 namespace {
@@ -33,6 +40,244 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
     EXPECT_EQ(request->Header.Fields(),
               (std::vector<http::Header::Field>{{"Authorization", "tok"}}));
   }
+}
+
+// Answers every request with the same canned result and keeps the last request.
+class CannedClient : public http::HTTPClient {
+ public:
+  explicit CannedClient(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
+  core::Result<http::Response> Do(const http::Request& request) override {
+    sent = request;
+    return answer_;
+  }
+  std::optional<http::Request> sent;
+
+ private:
+  core::Result<http::Response> answer_;
+};
+
+http::Response answer(int code, std::string body) {
+  http::Response r;
+  r.StatusCode = code;
+  r.Body = std::move(body);
+  return r;
+}
+
+const cf::Metadata kContext{"acme", "dev", "alice", "bearer secret-token"};
+
+service::Info instance() {
+  service::Info i;
+  i.Name = "my-db";
+  i.GUID = "g-1";
+  i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse("https://api.example/v1"));
+  return i;
+}
+
+class ListBackupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("CF_TRACE");
+    console::SetColor(false);
+  }
+  void TearDown() override { console::SetColor(false); }
+
+  core::Result<Backups> List(const std::string& body, int64_t limit = 5) {
+    CannedClient client(answer(200, body));
+    auto result = ListBackups(kContext, instance(), limit, client);
+    sent = client.sent;
+    return result;
+  }
+
+  static std::string Printed(const Backups& backups) {
+    std::istringstream in;
+    std::ostringstream out;
+    backups.Print(in, out);
+    return out.str();
+  }
+
+  std::optional<http::Request> sent;
+};
+
+TEST_F(ListBackupsTest, PrintsEveryBackupNewestFirst) {
+  // Sent oldest first, with more entries than the limit asks for.
+  auto listed = List(R"({"backups": [
+      {"ID": "backup-1", "Timestamp": 1709474829},
+      {"id": "backup-3", "timestamp": 1709647629},
+      {"ID": "backup-2", "Timestamp": 1709561229}]})",
+                     2);
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(sent->URL.String(), "https://api.example/v1/backups?limit=2&service_instance_guid=g-1");
+  EXPECT_EQ(sent->Header.Get("Authorization"), "bearer secret-token");
+
+  const std::string printed = Printed(*listed);
+  EXPECT_EQ(printed,
+            "Getting backups of service instance my-db in org acme / space dev as alice...\n"
+            "Backup ID   Time of Backup\n"
+            "backup-3    Tue Mar  5 14:07:09 UTC 2024\n"
+            "backup-2    Mon Mar  4 14:07:09 UTC 2024\n"
+            "backup-1    Sun Mar  3 14:07:09 UTC 2024\n");
+  EXPECT_EQ(printed.find("secret-token"), std::string::npos);
+}
+
+TEST_F(ListBackupsTest, SortsBySignedTimestampAndKeepsIncompleteEntries) {
+  // A null entry and one without a timestamp count as time 0: after every
+  // positive time and before negative ones. Large values must not overflow.
+  auto listed = List(R"({"backups": [
+      {"ID": "neg", "Timestamp": -5}, null, {"ID": "none"},
+      {"ID": "max", "Timestamp": 9223372036854775807}, {"ID": "one", "Timestamp": 1},
+      {"ID": "min", "Timestamp": -9223372036854775808}]})");
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  std::vector<std::string> ids;
+  for (const auto& b : listed->Backups) ids.push_back(b.ID);
+  ASSERT_EQ(ids.size(), 6u);
+  EXPECT_EQ(ids[0], "max");
+  EXPECT_EQ(ids[1], "one");
+  EXPECT_TRUE((ids[2] == "" && ids[3] == "none") || (ids[2] == "none" && ids[3] == ""));
+  EXPECT_EQ(ids[4], "neg");
+  EXPECT_EQ(ids[5], "min");
+  EXPECT_EQ(listed->Backups[2].Timestamp, 0);
+  EXPECT_EQ(listed->Backups[3].Timestamp, 0);
+}
+
+TEST_F(ListBackupsTest, BodiesWithoutBackupsPrintTheHeaderRowAlone) {
+  for (const char* body : {"{}", "null", R"({"backups": null})", R"({"backups": []})"}) {
+    auto listed = List(body);
+    ASSERT_TRUE(listed.ok()) << body << ": " << listed.error().message;
+    EXPECT_EQ(Printed(*listed),
+              "Getting backups of service instance my-db in org acme / space dev as alice...\n"
+              "Backup ID   Time of Backup\n")
+        << body;
+  }
+}
+
+TEST_F(ListBackupsTest, BodyCannotChangeTheContextShownInTheHeading) {
+  // Members named like the context fields are ignored, whatever their type
+  // or letter case; the rest of the body is still read.
+  for (const char* body : {
+           R"({"Metadata": {"Org": "evil-org", "Space": "evil-space", "User": "mallory",
+                            "Token": "stolen"},
+               "ServiceInstanceName": "other-db",
+               "backups": [{"ID": "b", "Timestamp": 0}]})",
+           R"({"metadata": {"org": "evil-org"}, "serviceinstancename": "other-db",
+               "backups": [{"ID": "b", "Timestamp": 0}]})",
+           R"({"Metadata": 7, "ServiceInstanceName": ["x"],
+               "backups": [{"ID": "b", "Timestamp": 0}]})",
+       }) {
+    auto listed = List(body);
+    ASSERT_TRUE(listed.ok()) << body << ": " << listed.error().message;
+    EXPECT_EQ(listed->Metadata.Token, "bearer secret-token");
+    EXPECT_EQ(Printed(*listed),
+              "Getting backups of service instance my-db in org acme / space dev as alice...\n"
+              "Backup ID   Time of Backup\n"
+              "b           Thu Jan  1 00:00:00 UTC 1970\n")
+        << body;
+  }
+}
+
+TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
+  struct Case {
+    const char* body;
+    const char* want;  // the whole message, or empty when only the prefix is fixed
+  } cases[] = {
+      {"", "failed to parse response: unexpected end of JSON input"},
+      {R"({"backups": [{"ID": "a", "Timestamp": 1.7e9}]})", ""},
+      {R"({"backups": [{"ID": "a", "Timestamp": 1700000000.0}]})", ""},
+      {R"({"backups": [{"ID": "a", "Timestamp": "1700000000"}]})", ""},
+      {R"({"backups": [{"ID": "a", "Timestamp": 9223372036854775808}]})", ""},
+      {R"({"backups": [{"ID": 5, "Timestamp": 1}]})", ""},
+      {R"({"backups": {"ID": "a"}})", ""},
+      {R"([{"ID": "a", "Timestamp": 1}])", ""},
+      {R"("backups")", ""},
+      {R"({"backups": []} {})", ""},
+  };
+  for (const auto& c : cases) {
+    auto listed = List(c.body);
+    ASSERT_FALSE(listed.ok()) << c.body;
+    const std::string& message = listed.error().message;
+    if (*c.want) {
+      EXPECT_EQ(message, c.want);
+    } else {
+      EXPECT_EQ(message.rfind("failed to parse response: ", 0), 0u) << c.body << ": " << message;
+      EXPECT_GT(message.size(), std::string("failed to parse response: ").size()) << c.body;
+    }
+  }
+}
+
+TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
+  struct Case {
+    const char* name;
+    core::Result<http::Response> answer;
+    bool withURL;
+    const char* want;
+  } cases[] = {
+      {"send fails", core::Fail("dial tcp: connection refused"), true,
+       "failed to GET backups for service instance \"my-db\": dial tcp: connection refused"},
+      {"plain http refused", core::Fail("http is not allowed, url: http://api.example/v1/backups"),
+       true,
+       "failed to GET backups for service instance \"my-db\": http is not allowed, url: "
+       "http://api.example/v1/backups"},
+      {"not found", answer(404, "<html>not found</html>"), true,
+       "failed due to server error, status code: 404"},
+      {"server message", answer(500, R"({"user_message": "backups unavailable"})"), true,
+       "failed, response: backups unavailable"},
+      {"accepted is not ok", answer(202, R"({"backups": []})"), true,
+       "failed due to server error, status code: 202"},
+      {"no URL", answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+  };
+  for (auto& c : cases) {
+    CannedClient client(c.answer);
+    service::Info i = instance();
+    if (!c.withURL) i.KovoApiUrl.reset();
+    auto listed = ListBackups(kContext, i, 5, client);
+    ASSERT_FALSE(listed.ok()) << c.name;
+    EXPECT_EQ(listed.error().message, c.want) << c.name;
+    EXPECT_EQ(client.sent.has_value(), c.withURL) << c.name;
+  }
+}
+
+// Gives a fixed verdict after filling the record from a fixed body.
+class FixedParser : public ResponseParser {
+ public:
+  FixedParser(std::string body, core::Status verdict)
+      : body_(std::move(body)), verdict_(std::move(verdict)) {}
+  core::Status Parse(const http::Response&, const Target& v) const override {
+    if (v) {
+      EXPECT_TRUE(json::Bind(*json::ParseWhole(body_), v).ok());
+    }
+    return verdict_;
+  }
+
+ private:
+  std::string body_;
+  core::Status verdict_;
+};
+
+TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
+  CannedClient client(answer(503, ""));
+  auto listed = listBackups(kContext, instance(), 5, client,
+                            FixedParser(R"({"backups": [{"ID": "a", "Timestamp": 1},
+                                                        {"ID": "b", "Timestamp": 2}]})",
+                                        {}));
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  ASSERT_EQ(listed->Backups.size(), 2u);
+  EXPECT_EQ(listed->Backups[0].ID, "b");
+
+  auto failed =
+      listBackups(kContext, instance(), 5, client, FixedParser("{}", core::Fail("judged: no")));
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().message, "judged: no");
+}
+
+TEST_F(ListBackupsTest, HeadingValuesAndFirstColumnAreHighlightedWithColour) {
+  console::SetColor(true);
+  Backups backups{{{"b-1", 0}}, kContext, "my-db"};
+  EXPECT_EQ(Printed(backups),
+            "Getting backups of service instance \x1b[36;1mmy-db\x1b[0;22m in org "
+            "\x1b[36;1macme\x1b[0;22m / space \x1b[36;1mdev\x1b[0;22m as "
+            "\x1b[36;1malice\x1b[0;22m...\n"
+            "\x1b[38;1mBackup ID\x1b[0;22m   \x1b[38;1mTime of Backup\x1b[0;22m\n"
+            "\x1b[36;1mb-1\x1b[0;22m         Thu Jan  1 00:00:00 UTC 1970\n");
 }
 
 }  // namespace
