@@ -1,8 +1,14 @@
 #include "cli/commands/status.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "cli/console/color.h"
 
 namespace commands {
 namespace {
@@ -21,6 +27,238 @@ TEST(BuildGetStatusRequestTest, PlanAndServiceGoIntoTheQuery) {
   EXPECT_EQ(request->Method, "GET");
   EXPECT_FALSE(request->Body.has_value());
   EXPECT_EQ(request->Header.Fields(), (std::vector<http::Header::Field>{{"Authorization", "tok"}}));
+}
+
+// Answers every request with the same canned result and keeps the last request.
+class CannedClient : public http::HTTPClient {
+ public:
+  explicit CannedClient(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
+  core::Result<http::Response> Do(const http::Request& request) override {
+    sent = request;
+    return answer_;
+  }
+  std::optional<http::Request> sent;
+
+ private:
+  core::Result<http::Response> answer_;
+};
+
+http::Response answer(int code, std::string body) {
+  http::Response r;
+  r.StatusCode = code;
+  r.Body = std::move(body);
+  return r;
+}
+
+const cf::Metadata kContext{"acme", "dev", "alice", "bearer secret-token"};
+const char kHeading[] =
+    "Getting status of service instance my-db in org acme / space dev as alice...\n";
+
+service::Info instance() {
+  service::Info i;
+  i.Name = "my-db";
+  i.GUID = "g-1";
+  i.PlanUniqueID = "plan-1";
+  i.ServiceUniqueID = "svc-1";
+  i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse("https://api.example"));
+  return i;
+}
+
+class GetStatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("CF_TRACE");
+    console::SetColor(false);
+  }
+  void TearDown() override { console::SetColor(false); }
+
+  static core::Result<Status> Get(const std::string& body) {
+    CannedClient client(answer(200, body));
+    return GetStatus(kContext, instance(), client);
+  }
+
+  static std::string Printed(const Status& status) {
+    std::istringstream in;
+    std::ostringstream out;
+    status.Print(in, out);
+    return out.str();
+  }
+};
+
+TEST_F(GetStatusTest, TableShapeFollowsTheOperation) {
+  struct Case {
+    const char* body;
+    const char* table;  // the output after the heading
+  } cases[] = {
+      // A backup with an empty reason: the line ends after the status.
+      {R"({"status": "Backup completed", "time": 1709647629, "backup_id": "backup-3",
+           "reason": "", "operation_type": "backup"})",
+       "Backup ID   Time of Backup                 Status             Reason\n"
+       "backup-3    Tue Mar  5 14:07:09 UTC 2024   Backup completed\n"},
+      // A restore to a point in time.
+      {R"({"status": "Restore failed", "time": 1709650000, "backup_id": "backup-3",
+           "reason": "storage quota exceeded", "target_timestamp": "2024-03-05T14:00:00Z",
+           "operation_type": "restore"})",
+       "Target Timestamp       Time of Restore                Status           Reason\n"
+       "2024-03-05T14:00:00Z   Tue Mar  5 14:46:40 UTC 2024   Restore failed   storage quota "
+       "exceeded\n"},
+      // A restore from a backup; an empty target timestamp counts as none.
+      {R"({"status": "Restore running", "time": 1709650000, "backup_id": "backup-3",
+           "target_timestamp": "", "operation_type": "restore"})",
+       "Backup ID   Time of Restore                Status            Reason\n"
+       "backup-3    Tue Mar  5 14:46:40 UTC 2024   Restore running\n"},
+      // The type read from the message; no time shows the epoch.
+      {R"({"status": "A Restore is running", "backup_id": "b"})",
+       "Backup ID   Time of Restore                Status                 Reason\n"
+       "b           Thu Jan  1 00:00:00 UTC 1970   A Restore is running\n"},
+      // Keys in other letter case.
+      {R"({"STATUS": "Backup done", "Time": 0, "Backup_ID": "b", "REASON": "r"})",
+       "Backup ID   Time of Backup                 Status        Reason\n"
+       "b           Thu Jan  1 00:00:00 UTC 1970   Backup done   r\n"},
+      // Neither backup nor restore: the server's reason is not shown.
+      {R"({"status": "No operation in progress", "reason": "idle", "time": 5})",
+       "Status                     Reason\n"
+       "No operation in progress   n/a\n"},
+      {R"({"status": "Backup completed", "operation_type": "Backup"})",
+       "Status             Reason\n"
+       "Backup completed   n/a\n"},
+      {"{}",
+       "Status   Reason\n"
+       "         n/a\n"},
+      {"null",
+       "Status   Reason\n"
+       "         n/a\n"},
+  };
+  for (const auto& c : cases) {
+    auto status = Get(c.body);
+    ASSERT_TRUE(status.ok()) << c.body << ": " << status.error().message;
+    const std::string printed = Printed(*status);
+    EXPECT_EQ(printed, kHeading + std::string(c.table)) << c.body;
+    EXPECT_EQ(printed.find("secret-token"), std::string::npos);
+  }
+}
+
+TEST(OperationTypeTest, ExplicitTypeElseMessagePrefix) {
+  struct Case {
+    const char* operationType;
+    const char* msg;
+    const char* want;
+  } cases[] = {
+      {"", "Backup completed", "backup"},
+      {"", "Backups done", "backup"},
+      {"", "A Backup is running", "backup"},
+      {"", "Restore failed", "restore"},
+      {"", "A Restore is running", "restore"},
+      {"", "backup completed", "noop"},
+      {"", "A backup is running", "noop"},
+      {"", "ABackup", "noop"},
+      {"", " Backup", "noop"},
+      {"", "", "noop"},
+      {"restore", "Backup completed", "restore"},
+      {"Backup", "Backup completed", "Backup"},
+      {"cleanup", "", "cleanup"},
+  };
+  for (const auto& c : cases) {
+    Status s;
+    s.OperationType = c.operationType;
+    s.Msg = c.msg;
+    EXPECT_EQ(s.GetOperationType(), c.want) << "'" << c.operationType << "', '" << c.msg << "'";
+  }
+}
+
+TEST_F(GetStatusTest, BodyCannotChangeTheContextShownInTheHeading) {
+  for (const char* body : {
+           R"({"Metadata": {"Org": "evil-org", "Space": "evil-space", "User": "mallory",
+                            "Token": "stolen"},
+               "ServiceInstanceName": "other-db", "status": "idle"})",
+           R"({"METADATA": {"user": "mallory"}, "serviceInstanceName": "other-db",
+               "status": "idle"})",
+           R"({"Metadata": "x", "ServiceInstanceName": 3, "status": "idle"})",
+       }) {
+    auto status = Get(body);
+    ASSERT_TRUE(status.ok()) << body << ": " << status.error().message;
+    EXPECT_EQ(status->Metadata.Token, "bearer secret-token");
+    EXPECT_EQ(Printed(*status), kHeading + std::string("Status   Reason\n"
+                                                       "idle     n/a\n"))
+        << body;
+  }
+}
+
+TEST_F(GetStatusTest, MalformedBodiesFail) {
+  for (const char* body : {
+           R"({"status": "Backup done", "time": 1.7e9})",
+           R"({"status": "Backup done", "time": 1709647629.0})",
+           R"({"status": "Backup done", "time": "1709647629"})",
+           R"({"time": -9223372036854775809})",
+           R"({"status": 200})",
+           R"({"operation_type": true})",
+           R"([{"status": "Backup done"}])",
+           R"("Backup done")",
+           "Backup done",
+       }) {
+    auto status = Get(body);
+    ASSERT_FALSE(status.ok()) << body;
+    EXPECT_EQ(status.error().message.rfind("failed to parse response: ", 0), 0u)
+        << body << ": " << status.error().message;
+  }
+  auto empty = Get("");
+  ASSERT_FALSE(empty.ok());
+  EXPECT_EQ(empty.error().message, "failed to parse response: unexpected end of JSON input");
+}
+
+TEST_F(GetStatusTest, FailuresCarryTheirContext) {
+  struct Case {
+    const char* name;
+    core::Result<http::Response> answer;
+    bool withURL;
+    const char* want;
+  } cases[] = {
+      {"send fails", core::Fail("tls: handshake failure"), true,
+       "failed to GET status for service instance \"my-db\": tls: handshake failure"},
+      {"server message", answer(500, R"({"user_message": "instance is locked"})"), true,
+       "failed, response: instance is locked"},
+      {"empty server message", answer(500, R"({"user_message": ""})"), true,
+       "failed due to server error, status code: 500"},
+      {"no content", answer(204, ""), true, "failed due to server error, status code: 204"},
+      {"no URL", answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+  };
+  for (auto& c : cases) {
+    CannedClient client(c.answer);
+    service::Info i = instance();
+    if (!c.withURL) i.KovoApiUrl.reset();
+    auto status = GetStatus(kContext, i, client);
+    ASSERT_FALSE(status.ok()) << c.name;
+    EXPECT_EQ(status.error().message, c.want) << c.name;
+    EXPECT_EQ(client.sent.has_value(), c.withURL) << c.name;
+    if (client.sent) {
+      EXPECT_EQ(client.sent->URL.String(),
+                "https://api.example/service_instances/g-1/status?plan_id=plan-1&service_id=svc-1");
+      EXPECT_EQ(client.sent->Header.Get("Authorization"), "bearer secret-token");
+    }
+  }
+}
+
+// Gives a fixed verdict without looking at the response.
+class FixedParser : public ResponseParser {
+ public:
+  explicit FixedParser(core::Status verdict) : verdict_(std::move(verdict)) {}
+  core::Status Parse(const http::Response&, const Target& v) const override {
+    hadTarget = static_cast<bool>(v);
+    return verdict_;
+  }
+  mutable bool hadTarget = false;
+
+ private:
+  core::Status verdict_;
+};
+
+TEST_F(GetStatusTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
+  CannedClient client(answer(200, R"({"status": "Backup done"})"));
+  FixedParser parser(core::Fail("judged: no"));
+  auto status = getStatus(kContext, instance(), client, parser);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "judged: no");
+  EXPECT_TRUE(parser.hadTarget);
 }
 
 }  // namespace
