@@ -1,0 +1,40 @@
+#include "cli/commands/marketplace.h"
+
+#include <istream>
+#include <ostream>
+
+#include "cli/console/report.h"
+
+namespace commands {
+
+void catalogMetadata::Bind(json::Fields& f) { f.Bool("kovo", KOVO); }
+
+core::Result<Marketplace> NewMarketplace(cf::CFClient& client, const cf::Metadata& cfMetadata) {
+  auto offerings = client.ListSpaceServices();
+  if (!offerings.ok()) return offerings.error();
+  Marketplace marketplace;
+  for (const auto& offering : *offerings) {
+    catalogMetadata catalog;
+    if (auto decoded = json::DecodeWhole(offering.Extra, catalog); !decoded.ok()) {
+      return core::Wrap("failed to parse service offering catalog", decoded.error());
+    }
+    marketplace.ServiceBrokers.push_back({offering.Name, catalog.KOVO});
+  }
+  marketplace.Org = cfMetadata.Org;
+  marketplace.Space = cfMetadata.Space;
+  marketplace.User = cfMetadata.User;
+  return marketplace;
+}
+
+void Marketplace::PrintMarketplace(std::istream& r, std::ostream& w) const {
+  console::ReportConsole ui(r, w);
+  ui.WriteLine("Getting services from marketplace in org %s / space %s as %s...", ui.Highlight(Org),
+               ui.Highlight(Space), ui.Highlight(User));
+  auto table = ui.NewTable({"service", "supports KOVO"});
+  for (const auto& broker : ServiceBrokers) {
+    table.AddRow({broker.Name, broker.KOVO ? "yes" : "no"});
+  }
+  table.Render();
+}
+
+}  // namespace commands
