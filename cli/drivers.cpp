@@ -1,0 +1,133 @@
+#include "cli/drivers.h"
+
+#include "cli/commands/backup.h"
+#include "cli/commands/list.h"
+#include "cli/commands/marketplace.h"
+#include "cli/commands/restore.h"
+#include "cli/commands/status.h"
+#include "cli/kovo/client.h"
+#include "cli/service/service.h"
+
+namespace shell {
+
+namespace {
+
+// The one line every instance operation writes when it fails, status 1.
+int failed(const DriverIO& io, std::string_view action, const std::string& name,
+           const core::Error& cause) {
+  io.err << action << " \"" << name << "\": " << cause.message << "\n";
+  return 1;
+}
+
+core::Result<service::Info> resolve(const std::string& serviceInstanceName, cf::Client& cfClient,
+                                    const DriverIO& io) {
+  auto info = service::InfoFromCF(serviceInstanceName, cfClient);
+  if (!info.ok()) {
+    failed(io, "Failed to get service instance metadata for", serviceInstanceName, info.error());
+  }
+  return info;
+}
+
+}  // namespace
+
+core::Status ConsolePrompt::Init() {
+  // The console layer needs no set-up: it reads and writes the standard
+  // descriptors directly and prepares a terminal only while it asks.
+  return {};
+}
+
+core::Result<console::Answer> ConsolePrompt::Ask(std::string_view question) {
+  return console::Ask(question);
+}
+
+int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const DriverIO& io) {
+  auto listing = commands::NewMarketplace(cfClient, cfMetadata);
+  if (!listing.ok()) {
+    io.err << "Failed to list marketplace: " << listing.error().message << "\n";
+    return 1;
+  }
+  listing->PrintMarketplace(io.in, io.out);
+  return 0;
+}
+
+int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+           const std::string& serviceInstanceName, http::HTTPClient& httpClient,
+           const DriverIO& io) {
+  auto info = resolve(serviceInstanceName, cfClient, io);
+  if (!info.ok()) return 1;
+  if (auto done = commands::Backup(cfMetadata, *info, httpClient); !done.ok()) {
+    return failed(io, "Failed to backup service instance", info->Name, done.error());
+  }
+  io.out << "OK\n";
+  return 0;
+}
+
+int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClient& httpClient,
+            const std::string& serviceInstanceName, const std::string& backupRef, bool force,
+            const std::string& restorePoint, const std::string& targetTimestamp,
+            const DriverIO& io) {
+  auto info = resolve(serviceInstanceName, cfClient, io);
+  if (!info.ok()) return 1;
+
+  if (!restorePoint.empty()) {
+    // The base URL's text, taken before a request builder joins its path on.
+    const kovo::Client check = kovo::NewClient(info->KovoApiUrl->String(), httpClient);
+    if (auto supported = check.CheckRestorePointSupport(restorePoint); !supported.ok()) {
+      io.err << supported.error().message << "\n";
+      return 1;
+    }
+  }
+
+  io.err << "Restoring service instance " << info->Name << " in org " << cfMetadata.Org
+         << " / space " << cfMetadata.Space << " as " << cfMetadata.User << "...\n";
+  io.err << "This action will overwrite all data in this service instance.\n";
+
+  if (!force) {
+    if (auto ready = io.confirmation.Init(); !ready.ok()) {
+      io.err << "Failed to initialize ui: " << ready.error().message;
+      return 1;
+    }
+    io.err.flush();
+    auto answer = io.confirmation.Ask("Really restore the service instance " + info->Name + "?");
+    if (!answer.ok() || *answer != console::Answer::kProceed) {
+      io.err << "Operation cancelled.\n";
+      return 0;
+    }
+  }
+
+  if (auto done = commands::Restore(cfMetadata, *info, backupRef, restorePoint, targetTimestamp,
+                                    httpClient);
+      !done.ok()) {
+    return failed(io, "Failed to restore service instance", info->Name, done.error());
+  }
+  io.out << "OK\n";
+  return 0;
+}
+
+int listBackup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+               const std::string& serviceInstanceName, std::int32_t limit,
+               http::HTTPClient& httpClient, const DriverIO& io) {
+  auto info = resolve(serviceInstanceName, cfClient, io);
+  if (!info.ok()) return 1;
+  auto backups = commands::ListBackups(cfMetadata, *info, limit, httpClient);
+  if (!backups.ok()) {
+    return failed(io, "Failed to list backups for service instance", info->Name, backups.error());
+  }
+  backups->Print(io.in, io.out);
+  return 0;
+}
+
+int getStatus(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+              const std::string& serviceInstanceName, http::HTTPClient& httpClient,
+              const DriverIO& io) {
+  auto info = resolve(serviceInstanceName, cfClient, io);
+  if (!info.ok()) return 1;
+  auto status = commands::GetStatus(cfMetadata, *info, httpClient);
+  if (!status.ok()) {
+    return failed(io, "Failed to get status for service instance", info->Name, status.error());
+  }
+  status->Print(io.in, io.out);
+  return 0;
+}
+
+}  // namespace shell
