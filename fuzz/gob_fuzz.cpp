@@ -1,0 +1,107 @@
+// Host answers as the plugin reads them: the input is one gob stream from
+// the host. It is decoded whole, decoded again through a reader that hands
+// out the bytes in small pieces (the result must not depend on how the
+// transport splits the stream), and read pairwise as net/rpc responses the
+// way the host client does (header fields by name, then the typed reply).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/rpc/gob_decoder.h"
+#include "cli/rpc/gob_value.h"
+
+namespace {
+
+using rpc::gob::Value;
+
+// Hands out at most `piece` bytes per read.
+class PieceReader : public rpc::gob::Reader {
+ public:
+  PieceReader(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
+  core::Result<size_t> Read(char* dst, size_t n) override {
+    const size_t count = std::min({n, piece_, bytes_.size()});
+    if (count > 0) std::memcpy(dst, bytes_.data(), count);
+    bytes_.remove_prefix(count);
+    return count;
+  }
+  size_t remaining() const { return bytes_.size(); }
+
+ private:
+  std::string_view bytes_;
+  size_t piece_;
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Every value of the stream, rendered, or the failure text.
+std::vector<std::string> DecodeInPieces(std::string_view bytes, size_t piece, bool& ok) {
+  PieceReader reader(bytes, piece);
+  rpc::gob::Decoder decoder(reader);
+  std::vector<std::string> out;
+  ok = true;
+  while (reader.remaining() > 0) {
+    auto value = decoder.Next();
+    if (!value.ok()) {
+      ok = false;
+      out.push_back(value.error().message);
+      return out;
+    }
+    out.push_back(rpc::gob::Describe(*value));
+  }
+  return out;
+}
+
+// The reads the host client makes of a reply, whatever the call was.
+void ReadReply(const Value& reply) {
+  (void)rpc::gob::AsString(reply);
+  (void)rpc::gob::AsBool(reply);
+  (void)rpc::gob::AsStringList(reply);
+  for (const char* embedded : {"OrganizationFields", "SpaceFields"}) {
+    if (const Value* inner = rpc::gob::FindField(reply, embedded)) {
+      (void)rpc::gob::StringField(*inner, "Guid");
+      (void)rpc::gob::StringField(*inner, "Name");
+    }
+  }
+}
+
+// A response header as the client checks it: a struct, Seq a uint, Error a text.
+void ReadHeader(const Value& header) {
+  if (header.kind != Value::Kind::Struct) return;
+  if (const Value* seq = rpc::gob::FindField(header, "Seq")) (void)seq->number;
+  (void)rpc::gob::StringField(header, "Error");
+  (void)rpc::gob::StringField(header, "ServiceMethod");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  auto whole = rpc::gob::DecodeStream(bytes);
+  std::vector<std::string> rendered;
+  if (whole.ok()) {
+    for (const Value& value : *whole) rendered.push_back(rpc::gob::Describe(value));
+    for (size_t i = 0; i + 1 < whole->size(); i += 2) {
+      ReadHeader((*whole)[i]);
+      ReadReply((*whole)[i + 1]);
+    }
+  }
+
+  // The same stream in pieces of 1 and 7 bytes decodes to the same values,
+  // and fails exactly when and as the whole stream fails.
+  for (size_t piece : {size_t{1}, size_t{7}}) {
+    bool ok = false;
+    std::vector<std::string> pieces = DecodeInPieces(bytes, piece, ok);
+    Require(ok == whole.ok());
+    if (ok) Require(pieces == rendered);
+    if (!ok) Require(pieces.back() == whole.error().message);
+  }
+  return 0;
+}

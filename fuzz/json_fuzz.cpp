@@ -1,0 +1,171 @@
+// JSON reading as every decoded document goes through it: the input is a
+// document (a Cloud Foundry resource, a catalog extension, a lifecycle API
+// body), parsed whole and as a first value and bound to records shaped like
+// the plugin's: nested records, lists of records, text, bool, int32, int64.
+// The input is also written back as a JSON string and as object members,
+// which must read back as the same text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cf/models.h"
+#include "cli/commands/response.h"
+#include "cli/commands/restore.h"
+#include "cli/json/json.h"
+#include "cli/json/utf8.h"
+#include "cli/kovo/client.h"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+struct Context {
+  std::string Org, Space, User, Token;
+  void Bind(json::Fields& f) {
+    f.Text("Org", Org);
+    f.Text("Space", Space);
+    f.Text("User", User);
+    f.Text("Token", Token);
+  }
+  bool operator==(const Context&) const = default;
+};
+
+struct Backup {
+  std::string ID;
+  int64_t Timestamp = 0;
+  void Bind(json::Fields& f) {
+    f.Text("ID", ID);
+    f.Int64("Timestamp", Timestamp);
+  }
+  bool operator==(const Backup&) const = default;
+};
+
+// The listing body with the report's context, which takes part under its
+// field names.
+struct Backups {
+  std::vector<Backup> List;
+  Context Metadata{"org", "space", "user", "token"};
+  std::string ServiceInstanceName = "my-db";
+  void Bind(json::Fields& f) {
+    f.List("backups", List);
+    f.Record("Metadata", Metadata);
+    f.Text("ServiceInstanceName", ServiceInstanceName);
+  }
+  bool operator==(const Backups&) const = default;
+};
+
+// The status body, plus an int32 and a bool so that every field kind is here.
+struct Status {
+  std::string Msg;
+  int64_t Time = 0;
+  Context Metadata{"org", "space", "user", "token"};
+  std::string ServiceInstanceName = "my-db";
+  std::string BackupID, Reason, TargetTimestamp, OperationType;
+  int32_t Limit = 5;
+  bool Kovo = false;
+  void Bind(json::Fields& f) {
+    f.Text("status", Msg);
+    f.Int64("time", Time);
+    f.Record("Metadata", Metadata);
+    f.Text("ServiceInstanceName", ServiceInstanceName);
+    f.Text("backup_id", BackupID);
+    f.Text("reason", Reason);
+    f.Text("target_timestamp", TargetTimestamp);
+    f.Text("operation_type", OperationType);
+    f.Int32("limit", Limit);
+    f.Bool("kovo", Kovo);
+  }
+  bool operator==(const Status&) const = default;
+};
+
+// The catalog extension.
+struct Catalog {
+  bool KOVO = false;
+  std::string KovoApi;
+  void Bind(json::Fields& f) {
+    f.Bool("kovo", KOVO);
+    f.Text("kovoAPI", KovoApi);
+  }
+  bool operator==(const Catalog&) const = default;
+};
+
+// Decodes into R whole and as a first value. A whole document is also a
+// valid first value with the same outcome; text that does not parse and
+// the document null leave the record as it was.
+template <class R>
+void Check(std::string_view text, const core::Result<json::Value>& whole) {
+  R by_whole;
+  const core::Status decoded = json::DecodeWhole(text, by_whole);
+  R by_first;
+  const core::Status first = json::DecodeFirst(text, by_first);
+  if (decoded.ok()) Require(first.ok());
+  if (whole.ok()) {
+    Require(by_whole == by_first);
+    Require(decoded.ok() == first.ok());
+  } else {
+    Require(!decoded.ok() && by_whole == R{});
+  }
+  if (whole.ok() && whole->kind == json::Value::Kind::Null)
+    Require(decoded.ok() && by_whole == R{});
+  // Binding the same tree again changes nothing.
+  if (whole.ok()) {
+    R again = by_whole;
+    (void)json::Bind(*whole, [&again](json::Fields& f) { again.Bind(f); });
+    Require(again == by_whole);
+  }
+}
+
+template <class R>
+void Decode(std::string_view text, bool first) {
+  R record;
+  (void)(first ? json::DecodeFirst(text, record) : json::DecodeWhole(text, record));
+}
+
+// The input as a JSON string and as members of a written object reads back
+// as the same text, bad UTF-8 bytes turned into U+FFFD.
+void CheckWriting(std::string_view text) {
+  const std::string clean = json::utf8::Sanitize(text);
+  auto string = json::ParseWhole("\"" + json::EscapeString(text) + "\"");
+  Require(string.ok() && string->kind == json::Value::Kind::String && string->text == clean);
+
+  json::ObjectWriter writer;
+  writer.Text(text, text);
+  writer.OptionalText("optional", text);
+  auto object = json::ParseWhole(writer.Finish());
+  Require(object.ok() && object->kind == json::Value::Kind::Object);
+  Require(object->members.size() == (text.empty() ? 1u : 2u));
+  Require(object->members[0].first == clean && object->members[0].second.text == clean);
+
+  commands::Request body{std::string(text), "", "", "", std::string(text), ""};
+  auto restore = json::ParseWhole(body.JSON());
+  Require(restore.ok() && restore->kind == json::Value::Kind::Object);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  const auto whole = json::ParseWhole(text);
+  const auto first = json::ParseFirst(text);
+  if (whole.ok()) Require(first.ok() && first->kind == whole->kind);
+
+  Check<Backups>(text, whole);
+  Check<Status>(text, whole);
+  Check<Catalog>(text, whole);
+
+  Decode<cf::ServiceInstance>(text, true);
+  Decode<cf::Service>(text, false);
+  Decode<cf::ServicePlan>(text, false);
+  Decode<cf::SpaceServices>(text, false);
+  Decode<kovo::FeaturesInfo>(text, true);
+  Decode<commands::Message>(text, false);
+
+  CheckWriting(text);
+  return 0;
+}
