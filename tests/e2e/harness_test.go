@@ -6,6 +6,7 @@
 //
 //	KOVO_BIN       the plugin (default $KOVO_BUILD_DIR/kovo)
 //	KOVO_FAKEHOST  the fake host (default: TestMain builds ../fakehost)
+//	KOVO_FAKEAPI   the fake lifecycle API (default: TestMain builds ../fakeapi)
 //	KOVO_HOSTCALL  a client of single host operations (tests that need it
 //	               skip without it)
 //	KOVO_VERSION   the version text the plugin was built with (default 0.9.0)
@@ -22,9 +23,10 @@
 // colour, tracing and proxies (CF_COLOR, NO_COLOR, TERM, CF_TRACE, *_PROXY,
 // *_proxy) are removed from its environment so that runs are repeatable;
 // RunWith(t, Options{...}, scenario, words...) sets variables (Env), standard
-// input (Stdin), another program in place of the plugin (Plugin) and the time
-// limit (Timeout, default 60 s). The run fails the test only when the fake
-// host itself cannot work; the plugin's failures are the test's to judge.
+// input (Stdin), a file as standard error (Stderr), another program in place
+// of the plugin (Plugin) and the time limit (Timeout, default 60 s). The run
+// fails the test only when the fake host itself cannot work; the plugin's
+// failures are the test's to judge.
 package e2e
 
 import (
@@ -108,14 +110,24 @@ type Options struct {
 	Plugin  string        // program in place of KOVO_BIN
 	Env     []string      // NAME=value pairs added to the plugin's environment
 	Stdin   io.Reader     // standard input (default: empty)
+	Stderr  *os.File      // standard error in place of a pipe (Result.Stderr stays empty)
 	Timeout time.Duration // default 60 s
 }
 
 var (
 	pluginPath   string
 	fakehostPath string
+	fakeapiPath  string
 	hostcallPath string
 )
+
+// goBuild builds a package of this module into dir.
+func goBuild(dir, name, pkg string) (string, error) {
+	out := filepath.Join(dir, name)
+	build := exec.Command("go", "build", "-o", out, pkg)
+	build.Stdout, build.Stderr = os.Stderr, os.Stderr
+	return out, build.Run()
+}
 
 func TestMain(m *testing.M) {
 	os.Exit(func() int {
@@ -129,19 +141,25 @@ func TestMain(m *testing.M) {
 		}
 		hostcallPath = os.Getenv("KOVO_HOSTCALL")
 		fakehostPath = os.Getenv("KOVO_FAKEHOST")
-		if fakehostPath == "" {
-			dir, err := os.MkdirTemp("", "e2e-fakehost")
+		fakeapiPath = os.Getenv("KOVO_FAKEAPI")
+		if fakehostPath == "" || fakeapiPath == "" {
+			dir, err := os.MkdirTemp("", "e2e-peers")
 			if err != nil {
 				fmt.Fprintln(os.Stderr, "e2e:", err)
 				return 2
 			}
 			defer os.RemoveAll(dir)
-			fakehostPath = filepath.Join(dir, "fakehost")
-			build := exec.Command("go", "build", "-o", fakehostPath, "kovotests/fakehost")
-			build.Stdout, build.Stderr = os.Stderr, os.Stderr
-			if err := build.Run(); err != nil {
-				fmt.Fprintln(os.Stderr, "e2e: building the fake host:", err)
-				return 2
+			if fakehostPath == "" {
+				if fakehostPath, err = goBuild(dir, "fakehost", "kovotests/fakehost"); err != nil {
+					fmt.Fprintln(os.Stderr, "e2e: building the fake host:", err)
+					return 2
+				}
+			}
+			if fakeapiPath == "" {
+				if fakeapiPath, err = goBuild(dir, "fakeapi", "kovotests/fakeapi"); err != nil {
+					fmt.Fprintln(os.Stderr, "e2e: building the fake lifecycle API:", err)
+					return 2
+				}
 			}
 		}
 		return m.Run()
@@ -198,6 +216,9 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 	cmd.Env = append(cmd.Env, o.Env...)
 	var stdout, stderr bytes.Buffer
 	cmd.Stdin, cmd.Stdout, cmd.Stderr = o.Stdin, &stdout, &stderr
+	if o.Stderr != nil {
+		cmd.Stderr = o.Stderr
+	}
 	start := time.Now()
 	err = cmd.Run()
 	res := Result{Stdout: stdout.String(), Stderr: stderr.String(), Elapsed: time.Since(start)}
