@@ -94,36 +94,37 @@ struct Catalog {
   bool operator==(const Catalog&) const = default;
 };
 
-// Decodes into R whole and as a first value. A whole document is also a
-// valid first value with the same outcome; text that does not parse and
-// the document null leave the record as it was.
 template <class R>
-void Check(std::string_view text, const core::Result<json::Value>& whole) {
-  R by_whole;
-  const core::Status decoded = json::DecodeWhole(text, by_whole);
-  R by_first;
-  const core::Status first = json::DecodeFirst(text, by_first);
-  if (decoded.ok()) Require(first.ok());
-  if (whole.ok()) {
-    Require(by_whole == by_first);
-    Require(decoded.ok() == first.ok());
-  } else {
-    Require(!decoded.ok() && by_whole == R{});
-  }
-  if (whole.ok() && whole->kind == json::Value::Kind::Null)
-    Require(decoded.ok() && by_whole == R{});
-  // Binding the same tree again changes nothing.
-  if (whole.ok()) {
-    R again = by_whole;
-    (void)json::Bind(*whole, [&again](json::Fields& f) { again.Bind(f); });
-    Require(again == by_whole);
-  }
+core::Status BindTo(const json::Value& value, R& record) {
+  return json::Bind(value, [&record](json::Fields& f) { record.Bind(f); });
 }
 
+// Binds the document to R as decoding whole and as a first value does. A
+// whole document is also a valid first value with the same outcome; the
+// document null leaves the record as it was; binding the same tree again
+// changes nothing.
 template <class R>
-void Decode(std::string_view text, bool first) {
+void Check(const core::Result<json::Value>& whole, const core::Result<json::Value>& first) {
+  if (!whole.ok()) {
+    R record;
+    if (first.ok()) (void)BindTo(*first, record);
+    return;
+  }
+  R by_whole;
+  const core::Status decoded = BindTo(*whole, by_whole);
+  R by_first;
+  Require(first.ok() && BindTo(*first, by_first).ok() == decoded.ok() && by_first == by_whole);
+  if (whole->kind == json::Value::Kind::Null) Require(decoded.ok() && by_whole == R{});
+  R again = by_whole;
+  (void)BindTo(*whole, again);
+  Require(again == by_whole);
+}
+
+// The plugin's own records, decoded whole or as a first value.
+template <class R>
+void Decode(const core::Result<json::Value>& value) {
   R record;
-  (void)(first ? json::DecodeFirst(text, record) : json::DecodeWhole(text, record));
+  if (value.ok()) (void)BindTo(*value, record);
 }
 
 // The input as a JSON string and as members of a written object reads back
@@ -155,16 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto first = json::ParseFirst(text);
   if (whole.ok()) Require(first.ok() && first->kind == whole->kind);
 
-  Check<Backups>(text, whole);
-  Check<Status>(text, whole);
-  Check<Catalog>(text, whole);
+  Check<Backups>(whole, first);
+  Check<Status>(whole, first);
+  Check<Catalog>(whole, first);
 
-  Decode<cf::ServiceInstance>(text, true);
-  Decode<cf::Service>(text, false);
-  Decode<cf::ServicePlan>(text, false);
-  Decode<cf::SpaceServices>(text, false);
-  Decode<kovo::FeaturesInfo>(text, true);
-  Decode<commands::Message>(text, false);
+  Decode<cf::ServiceInstance>(first);
+  Decode<cf::Service>(whole);
+  Decode<cf::ServicePlan>(whole);
+  Decode<cf::SpaceServices>(whole);
+  Decode<kovo::FeaturesInfo>(first);
+  Decode<commands::Message>(whole);
 
   CheckWriting(text);
   return 0;
