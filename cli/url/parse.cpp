@@ -203,10 +203,15 @@ core::Error ParseError(std::string_view value, const core::Error& cause) {
 }  // namespace
 
 core::Result<URL> Parse(std::string_view raw) {
+  // Control characters are refused anywhere, the fragment included, and a
+  // failure always names the whole value.
+  if (HasControlByte(raw)) {
+    return ParseError(raw, core::Fail("net/url: invalid control character in URL"));
+  }
   const size_t hash = raw.find('#');
   const std::string_view before = raw.substr(0, hash);
   auto u = ParseWithoutFragment(before);
-  if (!u.ok()) return ParseError(before, u.error());
+  if (!u.ok()) return ParseError(raw, u.error());
   if (hash == std::string_view::npos || hash + 1 == raw.size()) return u;
   if (auto status = SetFragment(raw.substr(hash + 1), *u); !status.ok()) {
     return ParseError(raw, status.error());

@@ -91,8 +91,9 @@ TEST(UrlParseTest, RefusesWithTheReferenceReasons) {
       {"http://a%41/", R"(parse "http://a%41/": invalid URL escape "%41")"},
       {"http://u{x}@h/", R"(parse "http://u{x}@h/": net/url: invalid userinfo)"},
       {"http://u:%zz@h/", R"(parse "http://u:%zz@h/": invalid URL escape "%zz")"},
-      // The fragment is cut off before the control check, as the reference does.
-      {"http://h/#a\tb", ""},
+      // Control characters are refused in the fragment too; messages name the whole value.
+      {"http://h/#a\tb", R"(parse "http://h/#a\tb": net/url: invalid control character in URL)"},
+      {"http://h:x/#f", R"(parse "http://h:x/#f": invalid port ":x" after host)"},
   };
   for (const auto& [raw, message] : cases) {
     const auto u = Parse(raw);

@@ -12,6 +12,7 @@ import (
 	"bytes"
 	"encoding/hex"
 	"encoding/json"
+	"errors"
 	"fmt"
 	"net/url"
 	"os"
@@ -133,6 +134,15 @@ func stripPassword(u *url.URL) string {
 
 func describeURL(raw string) string {
 	u, err := url.Parse(raw)
+	// The plugin refuses control characters anywhere (the reference lets them
+	// through in a fragment) and names the whole value in every failure.
+	if strings.IndexFunc(raw, func(r rune) bool { return r < 0x20 || r == 0x7f }) >= 0 {
+		err = &url.Error{Op: "parse", URL: raw, Err: errors.New("net/url: invalid control character in URL")}
+	}
+	var uerr *url.Error
+	if errors.As(err, &uerr) {
+		uerr.URL = raw
+	}
 	if err != nil {
 		return "error: " + err.Error()
 	}
