@@ -1,53 +1,9 @@
 #include "cli/commands/backup.h"
 
-#include <cstdio>
-
+#include "cli/json/json.h"
 #include "cli/url/url.h"
 
 namespace commands {
-namespace {
-
-// What JSON requires inside a string: quote, backslash and control
-// characters escaped; every other byte as it is.
-std::string escapeJSON(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 core::Result<http::Request> buildBackupRequest(const service::Info& serviceInfo,
                                                const std::string& cfToken) {
@@ -57,8 +13,9 @@ core::Result<http::Request> buildBackupRequest(const service::Info& serviceInfo,
   url::URL& api = *serviceInfo.KovoApiUrl;
   api.Path = url::JoinPath({api.Path, "service_instances", serviceInfo.GUID, "backup"});
   api.RawPath.clear();
-  std::string body = "{\"plan_id\": \"" + escapeJSON(serviceInfo.PlanUniqueID) +
-                     "\", \"service_id\": \"" + escapeJSON(serviceInfo.ServiceUniqueID) + "\"}";
+  std::string body = "{\"plan_id\": \"" + json::EscapeRequired(serviceInfo.PlanUniqueID) +
+                     "\", \"service_id\": \"" + json::EscapeRequired(serviceInfo.ServiceUniqueID) +
+                     "\"}";
   auto request = http::NewRequest("POST", api.String(), std::move(body));
   if (!request.ok()) return core::Wrap("failed to create http request", request.error());
   request->Header.Set("Content-Type", "application/json");

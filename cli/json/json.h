@@ -107,6 +107,10 @@ core::Status DecodeFirst(std::string_view text, R& record) {
 // \u003c \u003e \u0026, \u2028 \u2029, and \ufffd for each bad UTF-8 byte.
 std::string EscapeString(std::string_view text);
 
+// Only the escapes JSON requires inside a string (quote, backslash, control
+// characters); every other byte is kept as it is.
+std::string EscapeRequired(std::string_view text);
+
 // Compact writer for one flat object of text members, in call order.
 class ObjectWriter {
  public:

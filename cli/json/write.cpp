@@ -5,43 +5,60 @@
 
 namespace json {
 
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Appends the escape JSON requires for an ASCII byte (quote, backslash,
+// control characters); false when the byte needs none.
+bool AppendRequiredEscape(std::string& out, unsigned char b) {
+  switch (b) {
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    default:
+      if (b >= 0x20) return false;
+      out += "\\u00";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0xF]);
+      return true;
+  }
+}
+
+}  // namespace
+
 std::string EscapeString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
     const auto b = static_cast<unsigned char>(text[0]);
     if (b < 0x80) {
-      switch (b) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (b < 0x20 || b == '<' || b == '>' || b == '&') {
-            out += "\\u00";
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(b));
-          }
+      if (!AppendRequiredEscape(out, b)) {
+        if (b == '<' || b == '>' || b == '&') {
+          out += "\\u00";
+          out.push_back(kHex[b >> 4]);
+          out.push_back(kHex[b & 0xF]);
+        } else {
+          out.push_back(static_cast<char>(b));
+        }
       }
       text.remove_prefix(1);
       continue;
@@ -57,6 +74,15 @@ std::string EscapeString(std::string_view text) {
       out.append(text.substr(0, n));
     }
     text.remove_prefix(n);
+  }
+  return out;
+}
+
+std::string EscapeRequired(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (!AppendRequiredEscape(out, static_cast<unsigned char>(c))) out.push_back(c);
   }
   return out;
 }
