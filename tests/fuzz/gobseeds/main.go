@@ -178,7 +178,8 @@ func main() {
 		}, Shapes{}),
 		"singletons": stream(3, -3, uint(300), "", "x", []byte{}, []string{}, 1.0, complex64(2i),
 			[2]bool{false, true}, map[string]int{"k": 0}, map[Inner]bool{{A: 1}: true}, Inner{}, &Inner{B: "p"}),
-		"deep": stream(chain(40)),
+		"deep":     stream(chain(40)),
+		"too-deep": stream(chain(300)),
 	}
 	dir := os.Args[1]
 	if err := os.MkdirAll(dir, 0o755); err != nil {
