@@ -37,7 +37,7 @@
 //	    {"args": ["curl", "/v2/y"], "success": false}
 //	  ],
 //	  "errors": {"Username": "not logged in"},   // method -> error text it returns
-//	  "faults": {"GetCurrentOrg": "close"},      // method -> close | garbage | truncate
+//	  "faults": {"GetCurrentOrg": "close"},      // method -> close | garbage | truncate | stop
 //	  "unreachable": false
 //	}
 //
@@ -54,7 +54,9 @@
 // the response header and closes the connection before the reply; "truncate"
 // sends the first half of the response's bytes and closes; "garbage" sends a
 // complete but malformed gob message (a value of an undefined type) and
-// closes. unreachable: nobody listens; the plugin gets a port that was free.
+// closes; "stop" sends the reply whole but stops listening first, so that
+// every later connection is refused (a host gone after that call).
+// unreachable: nobody listens; the plugin gets a port that was free.
 //
 // -record FILE: every call is appended as one JSON line
 // {"method": "Username", "args": <argument as JSON>}, in the order received.
@@ -291,11 +293,12 @@ type codec struct {
 	enc     *gob.Encoder
 	pending bytes.Buffer
 	faults  map[string]string
+	stop    func() // closes the listener
 	closed  bool
 }
 
-func newCodec(conn io.ReadWriteCloser, faults map[string]string) *codec {
-	c := &codec{rwc: conn, dec: gob.NewDecoder(bufio.NewReader(conn)), faults: faults}
+func newCodec(conn io.ReadWriteCloser, faults map[string]string, stop func()) *codec {
+	c := &codec{rwc: conn, dec: gob.NewDecoder(bufio.NewReader(conn)), faults: faults, stop: stop}
 	c.enc = gob.NewEncoder(&c.pending)
 	return c
 }
@@ -329,6 +332,8 @@ func (c *codec) WriteResponse(r *rpc.Response, body any) error {
 	case "garbage":
 		c.rwc.Write(garbage)
 		return c.Close()
+	case "stop":
+		c.stop()
 	}
 	_, err := c.rwc.Write(c.pending.Bytes())
 	return err
@@ -370,7 +375,7 @@ func main() {
 		fail("scenario %s: %v", *scenarioPath, err)
 	}
 	for method, fault := range h.sc.Faults {
-		if fault != "close" && fault != "truncate" && fault != "garbage" {
+		if fault != "close" && fault != "truncate" && fault != "garbage" && fault != "stop" {
 			fail("scenario %s: unknown fault %q for %s", *scenarioPath, fault, method)
 		}
 	}
@@ -388,6 +393,8 @@ func main() {
 			fail("%v", err)
 		}
 		defer l.Close()
+		var stopping sync.Once
+		stop := func() { stopping.Do(func() { l.Close() }) }
 		port = fmt.Sprint(l.Addr().(*net.TCPAddr).Port)
 		go func() {
 			for {
@@ -395,7 +402,7 @@ func main() {
 				if err != nil {
 					return
 				}
-				go server.ServeCodec(newCodec(conn, h.sc.Faults))
+				go server.ServeCodec(newCodec(conn, h.sc.Faults, stop))
 			}
 		}()
 	}
