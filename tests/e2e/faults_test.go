@@ -3,8 +3,9 @@ package e2e
 // Faults on both sides of the plugin: the host connection breaking in every
 // way the fake host can break it, and the lifecycle API answering with cut,
 // corrupt or oversized bodies or with a TLS peer the plugin must refuse.
-// Every case ends with one line on standard error, nothing on standard
-// output and the specified status, within the harness's time limit.
+// Every case ends with one failure line on standard error (after the
+// restore's announcement, where there is one), nothing on standard output
+// and the specified status, within the harness's time limit.
 
 import (
 	"bufio"
@@ -228,6 +229,7 @@ func TestHostFaults(t *testing.T) {
 func TestLifecycleAPIFaults(t *testing.T) {
 	backupURL := "{base}/service_instances/db-guid/backup"
 	listURL := "{base}/backups?limit=5&service_instance_guid=db-guid"
+	restoreURL := "{base}/service_instances/db-guid/restore"
 	statusURL := "{base}/service_instances/db-guid/status?plan_id=plan-id&service_id=service-id"
 	backupSent := "Failed to backup service instance \"my-db\": http client failed request for " + backupURL +
 		": Post \"" + backupURL + "\": {*}\n"
@@ -253,6 +255,12 @@ func TestLifecycleAPIFaults(t *testing.T) {
 			routes: on("/service_instances/db-guid/status", "reset"), status: 1,
 			stderr: "Failed to get status for service instance \"my-db\": failed to GET status for service " +
 				"instance \"my-db\": Get \"" + statusURL + "\": {*}\n"},
+		{name: "restore: reset", words: []string{"restore", "my-db", "b-1", "-f"},
+			routes: on("/service_instances/db-guid/restore", "reset"), status: 1,
+			stderr: "Restoring service instance my-db in org acme / space dev as alice...\n" +
+				"This action will overwrite all data in this service instance.\n" +
+				"Failed to restore service instance \"my-db\": http client failed request for " + restoreURL +
+				": Post \"" + restoreURL + "\": {*}\n", requests: reached(1)},
 		{name: "restore: reset at the info check", words: []string{"restore", "my-db", "b-1", "-r", "latest", "-f"},
 			routes: on("/info", "reset"), status: 1,
 			stderr: "failed to GET endpoint \"{base}/info\": Get \"{base}/info\": {*}\n", requests: reached(1)},
