@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
-# normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then a short fuzzing run of every parser of outside input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -14,3 +15,6 @@ cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# A short fuzzing run of every reader of outside input; any finding fails.
+FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
