@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
-# normal build and again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then a short fuzzing run of every parser of outside input.
+# normal build, a short fuzzing run of every reader of outside input, then
+# the unit and end-to-end suites again under AddressSanitizer +
+# UndefinedBehaviorSanitizer. Any failure or fuzzing finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -11,10 +12,9 @@ cmake -S . -B build -DKOVO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
+
 cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
-
-# A short fuzzing run of every reader of outside input; any finding fails.
-FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
