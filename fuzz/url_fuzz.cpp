@@ -134,15 +134,19 @@ bool NonAsciiZone(const url::URL& u) {
   return false;
 }
 
-// A relative path after "//" and an empty host: the rendering's path reads
-// as a host when parsed again.
+// Without a host, a rendered path that starts with "//", or a relative path
+// written after "scheme://", reads as a host when parsed again (as with the
+// reference parser), so the rendering need not parse again.
 bool PathReadsAsHost(const url::URL& u) {
-  return u.Opaque.empty() && u.Host.empty() && !u.Path.empty() && u.Path[0] != '/' &&
-         (!u.Scheme.empty() || u.User) && !u.OmitHost;
+  if (!u.Opaque.empty() || !u.Host.empty()) return false;
+  const std::string path = u.EscapedPath();
+  if (path.rfind("//", 0) == 0) return true;
+  return !path.empty() && path[0] != '/' && (!u.Scheme.empty() || u.User) && !u.OmitHost;
 }
 
 // Rendering gives a text that parses again and renders the same.
 void RequireStable(const url::URL& u) {
+  if (PathReadsAsHost(u)) return;
   const std::string text = u.String();
   auto again = url::Parse(text);
   if (!again.ok()) {
@@ -175,9 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)base.Hostname();
 
   // The four request builders join their path onto the shared URL in place;
-  // each gets a fresh copy of the base. A relative path joined after an empty
-  // host reads as a host, which may fail the build; otherwise the joined URL
-  // renders stably. The request's own copy may not:
+  // each gets a fresh copy of the base. A joined path that reads as a host
+  // may fail the build; otherwise the joined URL renders stably. The
+  // request's own copy may not:
   // like the reference client it drops an empty port, which can leave a host
   // that does not parse again.
   const auto check = [](const core::Result<http::Request>& request, const service::Info& info) {
@@ -185,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(request.error().message.rfind("failed to create http request: parse ", 0) == 0);
       return;
     }
-    if (!PathReadsAsHost(*info.KovoApiUrl)) RequireStable(*info.KovoApiUrl);
+    RequireStable(*info.KovoApiUrl);
     CheckRedacted(request->URL);
   };
   const auto info = [&] {
