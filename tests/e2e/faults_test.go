@@ -8,15 +8,9 @@ package e2e
 // and the specified status, within the harness's time limit.
 
 import (
-	"bufio"
-	"encoding/json"
-	"os"
-	"os/exec"
-	"path/filepath"
 	"regexp"
 	"strings"
 	"testing"
-	"time"
 	"unicode"
 	"unicode/utf8"
 )
@@ -37,45 +31,7 @@ func startFaultAPI(t *testing.T, mode string, routes ...faultRoute) *API {
 	if mode == "" {
 		mode = "tls12"
 	}
-	dir := t.TempDir()
-	scenario := filepath.Join(dir, "api.json")
-	if err := os.WriteFile(scenario, []byte(jsonText(t, map[string][]faultRoute{"routes": routes})), 0o644); err != nil {
-		t.Fatal(err)
-	}
-	api := &API{CA: filepath.Join(dir, "ca.pem"), record: filepath.Join(dir, "requests.jsonl")}
-	cmd := exec.Command(fakeapiPath, "-scenario", scenario, "-ca", api.CA, "-record", api.record,
-		"-mode", mode, "-watch-stdin")
-	stdin, err := cmd.StdinPipe()
-	if err != nil {
-		t.Fatal(err)
-	}
-	stdout, err := cmd.StdoutPipe()
-	if err != nil {
-		t.Fatal(err)
-	}
-	cmd.Stderr = os.Stderr
-	if err := cmd.Start(); err != nil {
-		t.Fatal(err)
-	}
-	t.Cleanup(func() {
-		stdin.Close()
-		done := make(chan error, 1)
-		go func() { done <- cmd.Wait() }()
-		select {
-		case <-done:
-		case <-time.After(10 * time.Second):
-			cmd.Process.Kill()
-			<-done
-		}
-	})
-	line, err := bufio.NewReader(stdout).ReadString('\n')
-	if err != nil {
-		t.Fatalf("fake API (%s) did not start: %v", mode, err)
-	}
-	if err := json.Unmarshal([]byte(line), api); err != nil {
-		t.Fatalf("fake API URLs %q: %v", line, err)
-	}
-	return api
+	return launchAPI(t, map[string][]faultRoute{"routes": routes}, "-mode", mode)
 }
 
 // linePattern turns an expected standard error into an anchored pattern:

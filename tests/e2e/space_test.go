@@ -67,9 +67,16 @@ func (r Request) Summary() string {
 // StartAPI runs the fake lifecycle API with the routes until the test ends.
 func StartAPI(t *testing.T, routes ...Route) *API {
 	t.Helper()
+	return launchAPI(t, map[string][]Route{"routes": routes})
+}
+
+// launchAPI runs the fake lifecycle API with the given scenario (and any
+// extra flags, such as -mode) until the test ends.
+func launchAPI(t *testing.T, routes any, flags ...string) *API {
+	t.Helper()
 	dir := t.TempDir()
 	scenario := filepath.Join(dir, "api.json")
-	data, err := json.Marshal(map[string][]Route{"routes": routes})
+	data, err := json.Marshal(routes)
 	if err != nil {
 		t.Fatal(err)
 	}
@@ -77,8 +84,8 @@ func StartAPI(t *testing.T, routes ...Route) *API {
 		t.Fatal(err)
 	}
 	api := &API{CA: filepath.Join(dir, "ca.pem"), record: filepath.Join(dir, "requests.jsonl")}
-	cmd := exec.Command(fakeapiPath, "-scenario", scenario, "-ca", api.CA, "-record", api.record,
-		"-watch-stdin")
+	args := append([]string{"-scenario", scenario, "-ca", api.CA, "-record", api.record, "-watch-stdin"}, flags...)
+	cmd := exec.Command(fakeapiPath, args...)
 	stdin, err := cmd.StdinPipe()
 	if err != nil {
 		t.Fatal(err)
@@ -104,7 +111,7 @@ func StartAPI(t *testing.T, routes ...Route) *API {
 	})
 	line, err := bufio.NewReader(stdout).ReadString('\n')
 	if err != nil {
-		t.Fatalf("fake API did not start: %v", err)
+		t.Fatalf("fake API %v did not start: %v", flags, err)
 	}
 	if err := json.Unmarshal([]byte(line), api); err != nil {
 		t.Fatalf("fake API URLs %q: %v", line, err)
