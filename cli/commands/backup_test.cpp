@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "cli/http/canned.h"
 #include "cli/json/json.h"
 
 namespace commands {
@@ -22,19 +23,7 @@ service::Info info(const char* base, const char* guid = "g-1") {
   return i;
 }
 
-// Answers every request the same way and keeps the last one.
-class FakeClient : public http::HTTPClient {
- public:
-  explicit FakeClient(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
-  core::Result<http::Response> Do(const http::Request& request) override {
-    sent = request;
-    return answer_;
-  }
-  std::optional<http::Request> sent;
-
- private:
-  core::Result<http::Response> answer_;
-};
+using FakeClient = http::Canned<http::HTTPClient>;
 
 // Records what it was asked to judge and gives a fixed verdict.
 class FakeParser : public ResponseParser {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console/color.h"
+#include "cli/http/canned.h"
 
 namespace commands {
 namespace {
@@ -42,19 +43,7 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
   }
 }
 
-// Answers every request with the same canned result and keeps the last request.
-class CannedClient : public http::HTTPClient {
- public:
-  explicit CannedClient(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
-  core::Result<http::Response> Do(const http::Request& request) override {
-    sent = request;
-    return answer_;
-  }
-  std::optional<http::Request> sent;
-
- private:
-  core::Result<http::Response> answer_;
-};
+using CannedClient = http::Canned<http::HTTPClient>;
 
 http::Response answer(int code, std::string body) {
   http::Response r;

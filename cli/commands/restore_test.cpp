@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "cli/http/canned.h"
+
 namespace commands {
 namespace {
 
@@ -19,18 +21,7 @@ service::Info info(const char* base) {
   return i;
 }
 
-class FakeClient : public http::HTTPClient {
- public:
-  explicit FakeClient(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
-  core::Result<http::Response> Do(const http::Request& request) override {
-    sent = request;
-    return answer_;
-  }
-  std::optional<http::Request> sent;
-
- private:
-  core::Result<http::Response> answer_;
-};
+using FakeClient = http::Canned<http::HTTPClient>;
 
 TEST(BuildRestoreRequestTest, ReferenceAndOptionsGoIntoTheBody) {
   struct Case {

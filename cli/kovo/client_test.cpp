@@ -4,21 +4,12 @@
 
 #include <optional>
 
+#include "cli/http/canned.h"
+
 namespace kovo {
 namespace {
 
-class FakeDoer : public Doer {
- public:
-  explicit FakeDoer(core::Result<http::Response> answer) : answer_(std::move(answer)) {}
-  core::Result<http::Response> Do(const http::Request& request) override {
-    sent = request;
-    return answer_;
-  }
-  std::optional<http::Request> sent;
-
- private:
-  core::Result<http::Response> answer_;
-};
+using FakeDoer = http::Canned<Doer>;
 
 http::Response answer(int code, const char* status, const char* body) {
   http::Response r;
