@@ -16,35 +16,9 @@ import (
 	"path/filepath"
 	"strings"
 	"time"
+
+	models "kovotests/fakehost/plugin_models"
 )
-
-// The host's replies for org and space: an embedded struct with Guid and
-// Name, and fields the plugin does not read.
-type QuotaFields struct {
-	Guid                    string
-	Name                    string
-	MemoryLimit             int64
-	InstanceMemoryLimit     int64
-	RoutesLimit             int
-	ServicesLimit           int
-	NonBasicServicesAllowed bool
-}
-
-type OrganizationFields struct {
-	Guid            string
-	Name            string
-	QuotaDefinition QuotaFields
-}
-
-type Organization struct{ OrganizationFields }
-
-type SpaceFields struct {
-	Guid     string
-	Name     string
-	AllowSSH bool
-}
-
-type Space struct{ SpaceFields }
 
 // Shapes the host never sends but a stream may hold.
 type Inner struct {
@@ -117,11 +91,11 @@ func main() {
 		fmt.Fprintln(os.Stderr, "usage: gobseeds DIR")
 		os.Exit(2)
 	}
-	org := Organization{}
+	org := models.Organization{}
 	org.Guid, org.Name = "1c8e2f4a-0b5d-4e7f-9a3c-6d2b8e1f0a47", "acme"
-	org.QuotaDefinition = QuotaFields{Guid: "q-1", Name: "default", MemoryLimit: 10240,
+	org.QuotaDefinition = models.QuotaFields{Guid: "q-1", Name: "default", MemoryLimit: 10240,
 		InstanceMemoryLimit: -1, RoutesLimit: 1000, ServicesLimit: 100, NonBasicServicesAllowed: true}
-	space := Space{}
+	space := models.Space{}
 	space.Guid, space.Name, space.AllowSSH = "7f3d9b2c-5a1e-4c8d-b6f0-2e9a4d7c1b35", "dev", true
 
 	instance := []string{
@@ -145,7 +119,7 @@ func main() {
 		"set-metadata":     stream(reply("SetPluginMetadata", 0, ""), true),
 		"current-org":      stream(reply("GetCurrentOrg", 0, ""), org),
 		"current-space":    stream(reply("GetCurrentSpace", 0, ""), space),
-		"empty-org":        stream(reply("GetCurrentOrg", 0, ""), Organization{}),
+		"empty-org":        stream(reply("GetCurrentOrg", 0, ""), models.Organization{}),
 		"error-reply":      stream(reply("Username", 0, "not logged in"), struct{}{}),
 		"empty-error-text": stream(reply("AccessToken", 0, ""), ""),
 		"command-output": stream(
