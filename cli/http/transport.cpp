@@ -158,6 +158,8 @@ core::Result<Response> CurlClient::send(const Request& hop) {
   for (const auto& [name, value] : hop.Header.Fields()) {
     if (name != "Host") fields.Add(name, value);
   }
+  // The client names itself unless the caller did.
+  if (!hop.Header.Get("User-Agent")) fields.Set("User-Agent", DefaultUserAgent());
   if (u.User && !hop.Header.Get("Authorization")) {
     fields.Set("Authorization", "Basic " + base64(u.User->username + ":" + u.User->password));
   }
@@ -286,6 +288,12 @@ std::string MethodOp(std::string_view method) {
     if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
   }
   return out;
+}
+
+const std::string& DefaultUserAgent() {
+  static const std::string agent =
+      std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+  return agent;
 }
 
 std::shared_ptr<Client> NewTransport(TransportOptions options) {

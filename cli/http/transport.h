@@ -28,6 +28,9 @@ struct TransportOptions {
 
 std::shared_ptr<Client> NewTransport(TransportOptions options);
 
+// The "User-Agent" sent when a request sets none: "libcurl/<version>".
+const std::string& DefaultUserAgent();
+
 // "POST" -> "Post": how failures name the method.
 std::string MethodOp(std::string_view method);
 

@@ -23,7 +23,7 @@
 // colour, tracing and proxies (CF_COLOR, NO_COLOR, TERM, CF_TRACE, *_PROXY,
 // *_proxy) are removed from its environment so that runs are repeatable;
 // RunWith(t, Options{...}, scenario, words...) sets variables (Env), standard
-// input (Stdin), a file as standard error (Stderr), another program in place
+// input (Stdin), files as standard output and error (Stdout, Stderr), another program in place
 // of the plugin (Plugin) and the time limit (Timeout, default 60 s). The run
 // fails the test only when the fake host itself cannot work; the plugin's
 // failures are the test's to judge.
@@ -110,6 +110,7 @@ type Options struct {
 	Plugin  string        // program in place of KOVO_BIN
 	Env     []string      // NAME=value pairs added to the plugin's environment
 	Stdin   io.Reader     // standard input (default: empty)
+	Stdout  *os.File      // standard output in place of a pipe (Result.Stdout stays empty)
 	Stderr  *os.File      // standard error in place of a pipe (Result.Stderr stays empty)
 	Timeout time.Duration // default 60 s
 }
@@ -216,6 +217,9 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 	cmd.Env = append(cmd.Env, o.Env...)
 	var stdout, stderr bytes.Buffer
 	cmd.Stdin, cmd.Stdout, cmd.Stderr = o.Stdin, &stdout, &stderr
+	if o.Stdout != nil {
+		cmd.Stdout = o.Stdout
+	}
 	if o.Stderr != nil {
 		cmd.Stderr = o.Stderr
 	}

@@ -2,6 +2,7 @@ package e2e
 
 import (
 	"fmt"
+	"os"
 	"testing"
 )
 
@@ -157,4 +158,27 @@ func TestMarketplace(t *testing.T) {
 			},
 			Status: 1, Stderr: failed + "Error executing cli core command\n"},
 	})
+}
+
+// A reader of standard output that went away (cf kovo ls db | head -0) makes
+// writes fail; the report is given up quietly and the status stays 0.
+func TestReaderOfOutputGone(t *testing.T) {
+	api := StartAPI(t,
+		Route{Method: "GET", Path: "/backups", Body: `{"backups":[{"id":"b-1","timestamp":1709474829}]}`},
+		Route{Method: "POST", Path: "/service_instances/db-guid/backup"})
+	sc := Space(t, api)
+	sc.Commands = append(sc.Commands, HostCommand{Args: []string{"curl", "/v2/spaces/space-guid/services"},
+		Output: Text(`{"resources":[{"entity":{"label":"kovo-db","extra":"{\"kovo\":true}"}}]}`)})
+	for _, words := range [][]string{{"ls", "my-db"}, {"backup", "my-db"}, {"m"}} {
+		r, w, err := os.Pipe()
+		if err != nil {
+			t.Fatal(err)
+		}
+		r.Close()
+		res := Kovo(t, Options{Env: api.Env(), Stdout: w}, sc, words...)
+		w.Close()
+		if res.Status != 0 || res.Stderr != "" {
+			t.Errorf("%v: status %d, stderr %q; want 0 and nothing", words, res.Status, res.Stderr)
+		}
+	}
 }

@@ -81,11 +81,14 @@ TEST_F(WireTest, BackupAndRestoreArriveAsBuilt) {
   EXPECT_EQ(backup.Text("tls"), "1.2");
   EXPECT_EQ(backup.Text("body"), R"({"plan_id": "plan-1", "service_id": "svc-1"})");
   EXPECT_THAT(backup.HeaderNames(),
-              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type"));
+              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type",
+                          "User-Agent"));
   EXPECT_THAT(backup.HeaderValues("Authorization"), ElementsAre("bearer tok"));
   EXPECT_THAT(backup.HeaderValues("Content-Type"), ElementsAre("application/json"));
   EXPECT_THAT(backup.HeaderValues("Content-Length"), ElementsAre("44"));
   EXPECT_THAT(backup.HeaderValues("Accept-Encoding"), ElementsAre("gzip"));
+  // The client's own name, nothing the program chose.
+  EXPECT_THAT(backup.HeaderValues("User-Agent"), ElementsAre(StartsWith("libcurl/")));
 
   const auto& restore = requests[1];
   const std::string body =
@@ -95,7 +98,8 @@ TEST_F(WireTest, BackupAndRestoreArriveAsBuilt) {
   EXPECT_EQ(restore.Text("body"), body);
   EXPECT_THAT(restore.HeaderValues("Content-Length"), ElementsAre(std::to_string(body.size())));
   EXPECT_THAT(restore.HeaderNames(),
-              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type"));
+              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type",
+                          "User-Agent"));
 }
 
 TEST_F(WireTest, ListAndStatusArriveAsBuiltAndDecodeGzipBodies) {
@@ -133,7 +137,7 @@ TEST_F(WireTest, ListAndStatusArriveAsBuiltAndDecodeGzipBodies) {
   EXPECT_EQ(requests[1].Text("uri"),
             "/api/service_instances/g%201/status?plan_id=plan-1&service_id=svc-1");
   for (const auto& r : requests) {
-    EXPECT_THAT(r.HeaderNames(), ElementsAre("Accept-Encoding", "Authorization"));
+    EXPECT_THAT(r.HeaderNames(), ElementsAre("Accept-Encoding", "Authorization", "User-Agent"));
     EXPECT_THAT(r.HeaderValues("Authorization"), ElementsAre("tok"));
     EXPECT_EQ(r.Text("body"), "");
   }
@@ -153,7 +157,7 @@ TEST_F(WireTest, InfoIsReadWithoutTokenFromTheConcatenatedURL) {
   EXPECT_EQ(requests[1].Text("uri"), "/v1//info");
   for (const auto& r : requests) {
     EXPECT_EQ(r.Text("method"), "GET");
-    EXPECT_THAT(r.HeaderNames(), ElementsAre("Accept-Encoding"));
+    EXPECT_THAT(r.HeaderNames(), ElementsAre("Accept-Encoding", "User-Agent"));
   }
 }
 
