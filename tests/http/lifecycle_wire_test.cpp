@@ -80,9 +80,8 @@ TEST_F(WireTest, BackupAndRestoreArriveAsBuilt) {
   EXPECT_EQ(backup.Text("proto"), "HTTP/1.1");
   EXPECT_EQ(backup.Text("tls"), "1.2");
   EXPECT_EQ(backup.Text("body"), R"({"plan_id": "plan-1", "service_id": "svc-1"})");
-  EXPECT_THAT(backup.HeaderNames(),
-              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type",
-                          "User-Agent"));
+  EXPECT_THAT(backup.HeaderNames(), ElementsAre("Accept-Encoding", "Authorization",
+                                                "Content-Length", "Content-Type", "User-Agent"));
   EXPECT_THAT(backup.HeaderValues("Authorization"), ElementsAre("bearer tok"));
   EXPECT_THAT(backup.HeaderValues("Content-Type"), ElementsAre("application/json"));
   EXPECT_THAT(backup.HeaderValues("Content-Length"), ElementsAre("44"));
@@ -97,9 +96,8 @@ TEST_F(WireTest, BackupAndRestoreArriveAsBuilt) {
   EXPECT_EQ(restore.Text("uri"), "/v1/service_instances/g-1/restore");
   EXPECT_EQ(restore.Text("body"), body);
   EXPECT_THAT(restore.HeaderValues("Content-Length"), ElementsAre(std::to_string(body.size())));
-  EXPECT_THAT(restore.HeaderNames(),
-              ElementsAre("Accept-Encoding", "Authorization", "Content-Length", "Content-Type",
-                          "User-Agent"));
+  EXPECT_THAT(restore.HeaderNames(), ElementsAre("Accept-Encoding", "Authorization",
+                                                 "Content-Length", "Content-Type", "User-Agent"));
 }
 
 TEST_F(WireTest, ListAndStatusArriveAsBuiltAndDecodeGzipBodies) {
