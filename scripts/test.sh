@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
-# normal build, a short fuzzing run of every reader of outside input, then
-# the unit and end-to-end suites again under AddressSanitizer +
-# UndefinedBehaviorSanitizer. Any failure or fuzzing finding fails the run.
+# normal build, a compile check of every source for Windows, a short fuzzing
+# run of every reader of outside input, then the unit and end-to-end suites
+# again under AddressSanitizer + UndefinedBehaviorSanitizer. Any failure or
+# fuzzing finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -11,6 +12,7 @@ jobs=$(nproc)
 cmake -S . -B build -DKOVO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+bash scripts/windows-check.sh
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
 

@@ -1,5 +1,23 @@
 #include "cli/rpc/loopback.h"
 
+namespace rpc {
+
+bool ParsePort(std::string_view text, uint16_t& port) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+}  // namespace rpc
+
+#ifndef _WIN32
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,18 +36,6 @@ std::string ErrnoText(int error) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
-}
-
-bool ParsePort(std::string_view text, uint16_t& port) {
-  if (text.empty() || text.size() > 5) return false;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
 }
 
 }  // namespace
@@ -56,11 +62,11 @@ core::Result<std::unique_ptr<Connection>> Connection::Dial(std::string_view port
   return std::unique_ptr<Connection>(new Connection(fd));
 }
 
-Connection::~Connection() { ::close(fd_); }
+Connection::~Connection() { ::close(static_cast<int>(fd_)); }
 
 core::Status Connection::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(static_cast<int>(fd_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return core::Fail("write: " + ErrnoText(errno));
@@ -72,10 +78,12 @@ core::Status Connection::WriteAll(std::string_view bytes) {
 
 core::Result<size_t> Connection::Read(char* dst, size_t n) {
   for (;;) {
-    ssize_t got = ::recv(fd_, dst, n, 0);
+    ssize_t got = ::recv(static_cast<int>(fd_), dst, n, 0);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno != EINTR) return core::Fail("read: " + ErrnoText(errno));
   }
 }
 
 }  // namespace rpc
+
+#endif  // _WIN32

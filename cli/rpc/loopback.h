@@ -1,9 +1,11 @@
-// TCP connections to the host's RPC server on 127.0.0.1 (POSIX sockets).
-// Reads block until data or the end of the stream arrives; the end is a
-// value (0 bytes), never a hang. Writes never raise SIGPIPE.
+// TCP connections to the host's RPC server on 127.0.0.1 (POSIX sockets, or
+// Winsock on Windows). Reads block until data or the end of the stream
+// arrives; the end is a value (0 bytes), never a hang. Writes never raise
+// SIGPIPE.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +14,9 @@
 #include "cli/rpc/gob_decoder.h"
 
 namespace rpc {
+
+// The port of the host's address: 1 to 5 digits, at most 65535.
+bool ParsePort(std::string_view text, uint16_t& port);
 
 class Connection : public gob::Reader {
  public:
@@ -27,8 +32,9 @@ class Connection : public gob::Reader {
   core::Result<size_t> Read(char* dst, size_t n) override;
 
  private:
-  explicit Connection(int fd) : fd_(fd) {}
-  int fd_;
+  // A file descriptor, or a SOCKET on Windows.
+  explicit Connection(std::intptr_t fd) : fd_(fd) {}
+  std::intptr_t fd_;
 };
 
 }  // namespace rpc

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <string>
@@ -31,9 +32,16 @@ class PtyPromptTest : public ::testing::Test {
     struct winsize size {};
     size.ws_row = 24;
     size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    // The settings are read before the program starts, since it may switch
+    // the terminal to raw mode before this process runs again.
+    int slave = -1;
+    ASSERT_EQ(openpty(&master_, &slave, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave, &before_), 0);
+    pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(126);
       if (stderr_to_null) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
@@ -41,7 +49,7 @@ class PtyPromptTest : public ::testing::Test {
       execl(KOVO_PROMPT_DRIVER, KOVO_PROMPT_DRIVER, question, static_cast<char*>(nullptr));
       _exit(127);
     }
-    ASSERT_EQ(tcgetattr(master_, &before_), 0);
+    close(slave);
   }
 
   // Reads what the terminal shows until `text` appears (true) or the
