@@ -32,6 +32,8 @@ core::Status backup(const cf::Metadata& cfMetadata, const service::Info& service
                     http::HTTPClient& httpClient, const ResponseParser& parser) {
   auto request = buildBackupRequest(serviceInfo, cfMetadata.Token);
   if (!request.ok()) return request.error();
+  // The answer to an accepted request is not read; only a failure's body is.
+  request->ReadsBody = [](int status) { return status != 200; };
   auto response = httpClient.Do(*request);
   if (!response.ok()) {
     return core::Wrap("http client failed request for " + request->URL.String(), response.error());

@@ -2,6 +2,7 @@
 // header fields and an optional body (absent for GET).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ struct Request {
   url::URL URL;
   http::Header Header;
   std::optional<std::string> Body;
+  // Which answers' bodies the caller reads, by status code; the transfer of
+  // any other answer ends once its header is in, so a body nobody reads
+  // (slow, endless or huge) cannot hold the request up. Unset: every body
+  // is read.
+  std::function<bool(int status)> ReadsBody;
 };
 
 // Parses the URL text into a new request. A parse failure is returned

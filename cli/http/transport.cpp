@@ -63,6 +63,9 @@ struct Transfer {
   Response response;
   bool headersDone = false;
   bool malformed = false;
+  const std::function<bool(int)>* readsBody = nullptr;
+  // The answer's body is not wanted and was left unread.
+  bool bodySkipped = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -90,7 +93,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   if (line.empty()) {
-    if (t->response.StatusCode >= 200) t->headersDone = true;
+    if (t->response.StatusCode >= 200) {
+      t->headersDone = true;
+      if (*t->readsBody && !(*t->readsBody)(t->response.StatusCode)) {
+        // Ends the transfer here: curl reports a write error, taken as success.
+        t->bodySkipped = true;
+        return 0;
+      }
+    }
     return n;
   }
   auto colon = line.find(':');
@@ -177,6 +187,7 @@ core::Result<Response> CurlClient::send(const Request& hop) {
   curl_easy_reset(h);
   char errors[CURL_ERROR_SIZE] = {0};
   Transfer transfer;
+  transfer.readsBody = &hop.ReadsBody;
   std::string base = u.Scheme + "://" + u.Host + "/";
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(h, CURLOPT_URL, base.c_str());
@@ -227,7 +238,9 @@ core::Result<Response> CurlClient::send(const Request& hop) {
 
   std::string cause = errors[0] != '\0' ? errors : curl_easy_strerror(rc);
   if (transfer.malformed) return core::Fail("malformed HTTP status code");
-  if (rc != CURLE_OK) {
+  if (transfer.bodySkipped) {
+    // The answer is complete as far as the caller is concerned.
+  } else if (rc != CURLE_OK) {
     if (!transfer.headersDone) return core::Fail(cause);
     // The answer arrived but its body did not: only a reader of the body sees it.
     transfer.response.BodyError = core::Fail(cause);
@@ -258,6 +271,7 @@ core::Result<Response> CurlClient::Do(const Request& request) {
     following.Method = plan.method;
     following.URL = std::move(next).value();
     if (plan.includeBody) following.Body = request.Body;
+    following.ReadsBody = request.ReadsBody;
     // Credentials stay with the first request's origin; once a hop leaves
     // it they are not sent again.
     sameOrigin = sameOrigin && SameOrigin(request.URL, following.URL);

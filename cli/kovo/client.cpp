@@ -23,6 +23,8 @@ core::Status Client::CheckRestorePointSupport(const std::string& restorePoint) c
   if (!request.ok()) {
     return core::Wrap("failed to construct http request for /info endpoint", request.error());
   }
+  // Only the features of a 200 answer are read.
+  request->ReadsBody = [](int status) { return status == 200; };
   auto response = client_->Do(*request);
   if (!response.ok()) {
     return core::Wrap("failed to GET endpoint " + core::Quote(target), response.error());

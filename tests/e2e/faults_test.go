@@ -248,6 +248,15 @@ func TestLifecycleAPIFaults(t *testing.T) {
 		{name: "backup: accepted, body cut", words: backup, routes: onBackup("truncate"), stdout: "OK\n"},
 		{name: "backup: accepted, corrupt gzip", words: backup, routes: onBackup("corrupt_gzip"), stdout: "OK\n"},
 		{name: "backup: accepted, 10 MB of garbage", words: backup, routes: onBackup("garbage"), stdout: "OK\n"},
+		// Nor waited for: an answer whose body never ends does not hold the plugin up.
+		{name: "backup: accepted, body never ends", words: backup, routes: onBackup("stall"), stdout: "OK\n"},
+		{name: "restore: accepted, body never ends", words: []string{"restore", "my-db", "b-1", "-f"},
+			routes: on("/service_instances/db-guid/restore", "stall"), stdout: "OK\n",
+			stderr: "Restoring service instance my-db in org acme / space dev as alice...\n" +
+				"This action will overwrite all data in this service instance.\n"},
+		{name: "restore: info check 404, body never ends", words: []string{"restore", "my-db", "b-1", "-r", "latest"},
+			routes: []faultRoute{{Path: "/info", Status: 404, Fault: "stall"}}, status: 1, requests: reached(1),
+			stderr: "this version of the kovo api does not support incremental recovery or point-in-time recovery\n"},
 
 		// TLS peers the plugin must refuse: nothing reaches the API.
 		{name: "certificate for another host", words: backup, mode: "wronghost", routes: onBackup(""), status: 1,

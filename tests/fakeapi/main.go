@@ -45,7 +45,9 @@
 //	fault      "reset" (connection reset, no answer), "truncate" (body shorter
 //	           than its Content-Length, then close), "chunked_cut" (one chunk,
 //	           then close), "corrupt_gzip" (Content-Encoding: gzip on bytes
-//	           that are not gzip), "garbage" (10 MB of random bytes as body)
+//	           that are not gzip), "garbage" (10 MB of random bytes as body),
+//	           "stall" (the header and the body so far, then nothing more
+//	           until the client goes away)
 //
 // In "location" and "body" the words {base}, {localhost}, {plain} and
 // {proxy} are replaced by the URLs above.
@@ -233,7 +235,8 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 		payload = buf.Bytes()
 		header.Set("Content-Encoding", "gzip")
 	}
-	if rt.Reason == "" && rt.Fault != "reset" && rt.Fault != "truncate" && rt.Fault != "chunked_cut" {
+	if rt.Reason == "" && rt.Fault != "reset" && rt.Fault != "truncate" && rt.Fault != "chunked_cut" &&
+		rt.Fault != "stall" {
 		for k, v := range header {
 			w.Header()[k] = v
 		}
@@ -271,7 +274,7 @@ func (a *api) raw(w http.ResponseWriter, rt *route, status int, header http.Head
 	}
 	fmt.Fprintf(buf, "HTTP/1.1 %d %s\r\n", status, reason)
 	switch rt.Fault {
-	case "truncate":
+	case "truncate", "stall":
 		header.Set("Content-Length", strconv.Itoa(len(payload)+100))
 	case "chunked_cut":
 		header.Set("Transfer-Encoding", "chunked")
@@ -288,6 +291,9 @@ func (a *api) raw(w http.ResponseWriter, rt *route, status int, header http.Head
 		buf.Write(payload)
 	}
 	buf.Flush()
+	if rt.Fault == "stall" {
+		io.Copy(io.Discard, conn)
+	}
 }
 
 // proxy is a forward proxy that records what passes through it.
