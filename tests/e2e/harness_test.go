@@ -31,7 +31,6 @@ package e2e
 
 import (
 	"bytes"
-	"context"
 	"encoding/json"
 	"errors"
 	"fmt"
@@ -40,6 +39,8 @@ import (
 	"os/exec"
 	"path/filepath"
 	"strings"
+	"sync/atomic"
+	"syscall"
 	"testing"
 	"time"
 
@@ -204,11 +205,12 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 	if timeout == 0 {
 		timeout = 60 * time.Second
 	}
-	ctx, cancel := context.WithTimeout(context.Background(), timeout)
-	defer cancel()
 	args := append([]string{"-scenario", scenarioPath, "-record", recordPath,
 		"-metadata", metadataPath, "--", program}, words...)
-	cmd := exec.CommandContext(ctx, fakehostPath, args...)
+	cmd := exec.Command(fakehostPath, args...)
+	// The fake host and the plugin form a process group of their own, so that
+	// a run past its time limit ends with both, and with the pipes they hold.
+	cmd.SysProcAttr = &syscall.SysProcAttr{Setpgid: true}
 	for _, kv := range os.Environ() {
 		if name, _, _ := strings.Cut(kv, "="); !scrubbed(name) {
 			cmd.Env = append(cmd.Env, kv)
@@ -224,11 +226,20 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 		cmd.Stderr = o.Stderr
 	}
 	start := time.Now()
-	err = cmd.Run()
+	if err := cmd.Start(); err != nil {
+		t.Fatalf("run %v: %v", words, err)
+	}
+	var overdue atomic.Bool
+	timer := time.AfterFunc(timeout, func() {
+		overdue.Store(true)
+		syscall.Kill(-cmd.Process.Pid, syscall.SIGKILL)
+	})
+	err = cmd.Wait()
+	timer.Stop()
 	res := Result{Stdout: stdout.String(), Stderr: stderr.String(), Elapsed: time.Since(start)}
 	var exit *exec.ExitError
 	switch {
-	case ctx.Err() != nil:
+	case overdue.Load():
 		t.Fatalf("run %v: no end after %v; stdout %q, stderr %q", words, timeout, res.Stdout, res.Stderr)
 	case errors.As(err, &exit):
 		res.Status = exit.ExitCode()
