@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "cli/commands/context_members.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
 #include "cli/url/url.h"
@@ -61,7 +62,12 @@ core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service:
                       response.error());
   }
   Backups record{{}, cfMetadata, serviceInfo.Name};
-  if (auto parsed = parser.Parse(*response, [&record](json::Fields& f) { record.Bind(f); });
+  ContextMembers dropped;
+  if (auto parsed = parser.Parse(*response,
+                                 [&record, &dropped](json::Fields& f) {
+                                   record.Bind(f);
+                                   dropped.Bind(f);
+                                 });
       !parsed.ok()) {
     return parsed.error();
   }

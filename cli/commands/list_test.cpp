@@ -141,16 +141,14 @@ TEST_F(ListBackupsTest, BodiesWithoutBackupsPrintTheHeaderRowAlone) {
 }
 
 TEST_F(ListBackupsTest, BodyCannotChangeTheContextShownInTheHeading) {
-  // Members named like the context fields are ignored, whatever their type
-  // or letter case; the rest of the body is still read.
+  // Members named like the context fields, in any letter case, change
+  // nothing; the rest of the body is still read.
   for (const char* body : {
            R"({"Metadata": {"Org": "evil-org", "Space": "evil-space", "User": "mallory",
                             "Token": "stolen"},
                "ServiceInstanceName": "other-db",
                "backups": [{"ID": "b", "Timestamp": 0}]})",
            R"({"metadata": {"org": "evil-org"}, "serviceinstancename": "other-db",
-               "backups": [{"ID": "b", "Timestamp": 0}]})",
-           R"({"Metadata": 7, "ServiceInstanceName": ["x"],
                "backups": [{"ID": "b", "Timestamp": 0}]})",
        }) {
     auto listed = List(body);
@@ -173,6 +171,10 @@ TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
       {R"({"backups": [{"ID": "a", "Timestamp": 1.7e9}]})", ""},
       {R"({"backups": [{"ID": "a", "Timestamp": 1700000000.0}]})", ""},
       {R"({"backups": [{"ID": "a", "Timestamp": "1700000000"}]})", ""},
+      // The context members are checked for their types, though never used.
+      {R"({"Metadata": 7, "backups": []})", ""},
+      {R"({"metadata": {"Org": 1}, "backups": []})", ""},
+      {R"({"ServiceInstanceName": ["x"], "backups": []})", ""},
       {R"({"backups": [{"ID": "a", "Timestamp": 9223372036854775808}]})", ""},
       {R"({"backups": [{"ID": 5, "Timestamp": 1}]})", ""},
       {R"({"backups": {"ID": "a"}})", ""},

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands/context_members.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
 #include "cli/url/url.h"
@@ -88,7 +89,12 @@ core::Result<Status> getStatus(const cf::Metadata& cfMetadata, const service::In
   Status record;
   record.Metadata = cfMetadata;
   record.ServiceInstanceName = serviceInfo.Name;
-  if (auto parsed = parser.Parse(*response, [&record](json::Fields& f) { record.Bind(f); });
+  ContextMembers dropped;
+  if (auto parsed = parser.Parse(*response,
+                                 [&record, &dropped](json::Fields& f) {
+                                   record.Bind(f);
+                                   dropped.Bind(f);
+                                 });
       !parsed.ok()) {
     return parsed.error();
   }

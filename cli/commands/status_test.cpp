@@ -162,7 +162,6 @@ TEST_F(GetStatusTest, BodyCannotChangeTheContextShownInTheHeading) {
                "ServiceInstanceName": "other-db", "status": "idle"})",
            R"({"METADATA": {"user": "mallory"}, "serviceInstanceName": "other-db",
                "status": "idle"})",
-           R"({"Metadata": "x", "ServiceInstanceName": 3, "status": "idle"})",
        }) {
     auto status = Get(body);
     ASSERT_TRUE(status.ok()) << body << ": " << status.error().message;
@@ -181,6 +180,8 @@ TEST_F(GetStatusTest, MalformedBodiesFail) {
            R"({"time": -9223372036854775809})",
            R"({"status": 200})",
            R"({"operation_type": true})",
+           R"({"Metadata": "x", "status": "idle"})",
+           R"({"serviceinstancename": 3, "status": "idle"})",
            R"([{"status": "Backup done"}])",
            R"("Backup done")",
            "Backup done",
