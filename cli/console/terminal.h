@@ -33,7 +33,8 @@ int OutputWidth();
 
 // On Windows, adds processed output and virtual-terminal processing to the
 // standard output console's mode so SGR sequences show as colours; failures
-// are ignored. Nothing to do elsewhere. Called once at start.
+// are ignored. Elsewhere, makes a write to a pipe whose reader went away
+// fail instead of ending the process. Called once at start.
 void PrepareConsole();
 
 // Next byte from fd: 0-255, or -1 at the end of input. Interrupted reads

@@ -80,7 +80,11 @@ int OutputWidth() {
   return width.ok() && *width > 0 ? *width : 80;
 }
 
-void PrepareConsole() {}
+void PrepareConsole() {
+  // A reader that went away (cf kovo ls db | head -1) makes a write fail
+  // instead of ending the process; failed writes of reports are ignored.
+  signal(SIGPIPE, SIG_IGN);
+}
 
 core::Result<int> ReadByte(int fd) {
   unsigned char byte = 0;

@@ -1,14 +1,10 @@
 #include "cli/http/proxy.h"
 
-#ifdef _WIN32
-#include <ws2tcpip.h>
-#else
-#include <arpa/inet.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "cli/http/ip_address.h"
 
 namespace http {
 namespace {
@@ -80,15 +76,14 @@ ProxyConfig ProxyConfig::FromEnvironment() {
 
 std::optional<ProxySelector::Address> ProxySelector::parseIP(const std::string& text) {
   Address a;
-  unsigned char v4[4];
-  if (inet_pton(AF_INET, text.c_str(), v4) == 1) {
+  std::array<unsigned char, 4> v4{};
+  if (ParseIPv4(text, v4)) {
     a.v4 = true;
     a.bytes[10] = a.bytes[11] = 0xff;
-    std::memcpy(a.bytes.data() + 12, v4, 4);
+    std::memcpy(a.bytes.data() + 12, v4.data(), 4);
     return a;
   }
-  if (text.find('%') == std::string::npos &&
-      inet_pton(AF_INET6, text.c_str(), a.bytes.data()) == 1) {
+  if (text.find('%') == std::string::npos && ParseIPv6(text, a.bytes)) {
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     a.v4 = std::memcmp(a.bytes.data(), mapped, 12) == 0;
     return a;

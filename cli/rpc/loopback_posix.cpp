@@ -1,0 +1,74 @@
+// POSIX implementation of the host connection.
+#ifndef _WIN32
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/rpc/loopback.h"
+
+namespace rpc {
+
+namespace {
+
+// strerror's text with a lower-case first letter, as Go prints errno texts.
+std::string ErrnoText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<Connection>> Connection::Dial(std::string_view port_text) {
+  std::string address = "127.0.0.1:" + std::string(port_text);
+  uint16_t port = 0;
+  if (!ParsePort(port_text, port)) return core::Fail("dial tcp " + address + ": invalid port");
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return core::Fail("dial tcp " + address + ": socket: " + ErrnoText(errno));
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port);
+  peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int rc;
+  do {
+    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int error = errno;
+    ::close(fd);
+    return core::Fail("dial tcp " + address + ": connect: " + ErrnoText(error));
+  }
+  return std::unique_ptr<Connection>(new Connection(fd));
+}
+
+Connection::~Connection() { ::close(static_cast<int>(fd_)); }
+
+core::Status Connection::WriteAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(static_cast<int>(fd_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return core::Fail("write: " + ErrnoText(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+core::Result<size_t> Connection::Read(char* dst, size_t n) {
+  for (;;) {
+    ssize_t got = ::recv(static_cast<int>(fd_), dst, n, 0);
+    if (got >= 0) return static_cast<size_t>(got);
+    if (errno != EINTR) return core::Fail("read: " + ErrnoText(errno));
+  }
+}
+
+}  // namespace rpc
+
+#endif  // _WIN32
