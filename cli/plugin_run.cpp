@@ -1,5 +1,3 @@
-#include <cerrno>
-#include <cstdlib>
 #include <iostream>
 
 #include "cli/console/terminal.h"
@@ -8,20 +6,6 @@
 #include "cli/plugin.h"
 
 namespace shell {
-
-namespace {
-
-// The path the host started the plugin with (argv[0]), which the parser
-// shows as the program name in help texts.
-std::string programPath() {
-#if defined(_WIN32)
-  return (__argv != nullptr && __argv[0] != nullptr) ? __argv[0] : "";
-#else
-  return program_invocation_name != nullptr ? program_invocation_name : "";
-#endif
-}
-
-}  // namespace
 
 int RunPlugin(rpc::PluginHost& connection, const std::vector<std::string>& args,
               const RunEnvironment& env) {
@@ -83,7 +67,7 @@ int RunPlugin(rpc::PluginHost& connection, const std::vector<std::string>& args,
 int BasicPlugin::Run(rpc::PluginHost& connection, const std::vector<std::string>& args) {
   ConsolePrompt prompt;
   const RunEnvironment env{
-      programPath(),
+      console::ProgramPath(),
       console::OutputWidth(),
       [](bool allowUnencrypted, bool skipTLSValidation) -> std::unique_ptr<http::HTTPClient> {
         return std::make_unique<http::HTTP>(http::New(allowUnencrypted, skipTLSValidation));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "cli/core/result.h"
@@ -30,6 +31,10 @@ core::Result<int> TerminalWidth(int fd);
 // Column count of standard output for laying out help texts: 80 when it is
 // not a terminal or reports no width.
 int OutputWidth();
+
+// The path the program was started with (argv[0]), "" when unknown; the
+// parser shows it as the program name in help texts.
+std::string ProgramPath();
 
 // On Windows, adds processed output and virtual-terminal processing to the
 // standard output console's mode so SGR sequences show as colours; failures

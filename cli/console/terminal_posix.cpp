@@ -80,6 +80,10 @@ int OutputWidth() {
   return width.ok() && *width > 0 ? *width : 80;
 }
 
+std::string ProgramPath() {
+  return program_invocation_name != nullptr ? program_invocation_name : "";
+}
+
 void PrepareConsole() {
   // A reader that went away (cf kovo ls db | head -1) makes a write fail
   // instead of ending the process; failed writes of reports are ignored.

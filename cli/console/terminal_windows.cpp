@@ -60,6 +60,8 @@ core::Result<int> TerminalWidth(int fd) {
   return static_cast<int>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
+std::string ProgramPath() { return (__argv != nullptr && __argv[0] != nullptr) ? __argv[0] : ""; }
+
 int OutputWidth() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(HandleOf(kStdout), &info)) return 80;
