@@ -238,9 +238,8 @@ core::Result<Response> CurlClient::send(const Request& hop) {
 
   std::string cause = errors[0] != '\0' ? errors : curl_easy_strerror(rc);
   if (transfer.malformed) return core::Fail("malformed HTTP status code");
-  if (transfer.bodySkipped) {
-    // The answer is complete as far as the caller is concerned.
-  } else if (rc != CURLE_OK) {
+  // A body left unread on purpose ends the transfer with an error of its own making.
+  if (rc != CURLE_OK && !transfer.bodySkipped) {
     if (!transfer.headersDone) return core::Fail(cause);
     // The answer arrived but its body did not: only a reader of the body sees it.
     transfer.response.BodyError = core::Fail(cause);
