@@ -2,8 +2,9 @@
 # Installs every Debian package that building, testing and the demo need.
 # Idempotent, and quiet when everything is already present.
 set -euo pipefail
-packages=(cmake make g++ libcurl4-openssl-dev rapidjson-dev libgtest-dev libgmock-dev
-          golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix)
+packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev
+          golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix
+          libz-mingw-w64-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Compiles every source of the plugin for Windows with MinGW-w64 (syntax and
-# warnings only: no Windows libcurl exists here to link against), so that
-# the Windows halves of the console and the host connection keep building.
+# warnings only, nothing is linked), so that the Windows halves of the
+# console, the host connection and the transport keep building. The POSIX
+# halves compile to nothing there; zlib comes from libz-mingw-w64-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cxx=x86_64-w64-mingw32-g++-posix
@@ -9,9 +10,7 @@ cxx=x86_64-w64-mingw32-g++-posix
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/include"
-# libcurl's and RapidJSON's headers are the same on every platform.
-curl_header=$(find /usr/include -path '*/curl/curl.h' -print -quit)
-ln -s "$(dirname "$curl_header")" "$work/include/curl"
+# RapidJSON's headers are the same on every platform.
 ln -s /usr/include/rapidjson "$work/include/rapidjson"
 version=$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)
 sed "s/@KOVO_VERSION@/$version/" cli/version.h.in >"$work/include/kovo_version.h"
