@@ -9,12 +9,13 @@
 
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,79 +47,105 @@ inline std::string AnswerFailureText(const boost::system::error_code& ec, bool s
   return ec.message();
 }
 
+// The parser: fields go straight into a Header (Beast's own field store
+// cannot hold a value over 64 KiB) and body bytes straight into a BodySink.
+class AnswerParser : public boost::beast::http::basic_parser<false> {
+ public:
+  Response response;
+  // Why the sink refused more bytes, once it did.
+  std::optional<core::Error> sinkFailure;
+
+  // Only the body of an answer that is read goes anywhere.
+  void CollectBody() {
+    auto encoding = response.Header.Get("Content-Encoding");
+    sink_ = std::make_unique<BodySink>(encoding && IsGzipEncoding(*encoding));
+  }
+  BodySink* Sink() { return sink_.get(); }
+
+ private:
+  using error_code = boost::beast::error_code;
+  using string_view = boost::beast::string_view;
+
+  void on_request_impl(boost::beast::http::verb, string_view, string_view, int,
+                       error_code&) override {}
+  void on_response_impl(int code, string_view reason, int, error_code&) override {
+    response.StatusCode = code;
+    response.Status = std::to_string(code);
+    if (!reason.empty()) response.Status += " " + std::string(reason);
+  }
+  void on_field_impl(boost::beast::http::field, string_view name, string_view value,
+                     error_code&) override {
+    response.Header.Add(std::string_view(name.data(), name.size()),
+                        std::string(value.data(), value.size()));
+  }
+  void on_header_impl(error_code&) override {}
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, error_code&) override {}
+  std::size_t on_body_impl(string_view body, error_code& ec) override { return take(body, ec); }
+  void on_chunk_header_impl(std::uint64_t, string_view, error_code&) override {}
+  std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code& ec) override {
+    return take(body, ec);
+  }
+  void on_finish_impl(error_code&) override {}
+
+  std::size_t take(string_view body, error_code& ec) {
+    if (!sink_) return body.size();
+    if (auto taken = sink_->Append(std::string_view(body.data(), body.size())); !taken.ok()) {
+      sinkFailure = taken.error();
+      // Stops the read: the cause is sinkFailure.
+      ec = boost::beast::http::error::body_limit;
+    }
+    return body.size();
+  }
+
+  std::unique_ptr<BodySink> sink_;
+};
+
 template <class Stream>
 core::Result<Response> ReadAnswer(Stream& stream, boost::beast::flat_buffer& buffer, bool head,
                                   const std::function<bool(int)>& readsBody,
                                   const ReadFailureText& describe) {
   namespace bhttp = boost::beast::http;
   boost::system::error_code ec;
-  std::optional<bhttp::response_parser<bhttp::buffer_body>> parser;
+  std::optional<AnswerParser> parser;
   // Interim answers (100 Continue, 103 Early Hints) are followed by the real one.
   for (int interim = 0;; ++interim) {
     parser.emplace();
     parser->header_limit(kMaxHeaderBytes);
-    // Our own limit applies after decoding.
+    // Our own limit applies, after decoding.
     parser->body_limit(boost::none);
     if (head) parser->skip(true);
     const size_t before = buffer.size();
     bhttp::read_header(stream, buffer, *parser, ec);
     if (ec) return core::Fail(describe(ec, before > 0 || buffer.size() > 0 || interim > 0));
-    int code = parser->get().result_int();
+    int code = parser->response.StatusCode;
     if (code < 100 || code >= 200 || code == 101) break;
     if (interim >= 5) return core::Fail("too many interim (1xx) answers");
   }
-
-  Response response;
-  const auto& message = parser->get();
-  response.StatusCode = message.result_int();
-  response.Status = std::to_string(response.StatusCode);
-  if (!message.reason().empty()) {
-    response.Status += " ";
-    response.Status.append(message.reason().data(), message.reason().size());
-  }
-  std::string encoding;
-  for (const auto& field : message) {
-    std::string name(field.name_string());
-    std::string value(field.value());
-    response.Header.Add(name, value);
-  }
-  if (auto e = response.Header.Get("Content-Encoding")) encoding = *e;
   // Nobody reads it: the answer is handed on as soon as its header is in.
-  if (readsBody && !readsBody(response.StatusCode)) return response;
+  if (readsBody && !readsBody(parser->response.StatusCode)) return std::move(parser->response);
 
-  BodySink sink(IsGzipEncoding(encoding));
+  parser->CollectBody();
   // A body that runs until the connection closes has no other end.
   const bool closeDelimited = !parser->chunked() && !parser->content_length();
-  char chunk[64 * 1024];
-  while (!parser->is_done()) {
-    parser->get().body().data = chunk;
-    parser->get().body().size = sizeof chunk;
-    bhttp::read(stream, buffer, *parser, ec);
-    if (ec == bhttp::error::need_buffer) ec = {};
-    const size_t got = sizeof chunk - parser->get().body().size;
-    if (auto appended = sink.Append(std::string_view(chunk, got)); !appended.ok()) {
-      response.BodyError = appended.error();
-      break;
-    }
-    if (ec == boost::asio::ssl::error::stream_truncated && closeDelimited) {
-      // No close_notify, but nothing says the body was longer.
-      break;
-    }
-    if (ec) {
-      if (ec == bhttp::error::partial_message || ec == boost::asio::error::eof ||
-          ec == boost::asio::ssl::error::stream_truncated) {
-        response.BodyError = core::Fail("unexpected EOF: the connection closed before the end of the body");
-      } else {
-        response.BodyError = core::Fail(describe(ec, true));
-      }
-      break;
-    }
+  if (!parser->is_done()) bhttp::read(stream, buffer, *parser, ec);
+  Response& response = parser->response;
+  if (parser->sinkFailure) {
+    response.BodyError = parser->sinkFailure;
+  } else if (ec == boost::asio::ssl::error::stream_truncated && closeDelimited) {
+    // No close_notify, but nothing says the body was longer.
+  } else if (ec == bhttp::error::partial_message || ec == boost::asio::error::eof ||
+             ec == boost::asio::ssl::error::stream_truncated) {
+    response.BodyError =
+        core::Fail("response body cut short: the connection closed before its end");
+  } else if (ec) {
+    response.BodyError = core::Fail(describe(ec, true));
   }
   if (!response.BodyError) {
-    if (auto finished = sink.Finish(); !finished.ok()) response.BodyError = finished.error();
+    if (auto finished = parser->Sink()->Finish(); !finished.ok())
+      response.BodyError = finished.error();
   }
-  response.Body = std::move(sink.Body());
-  return response;
+  response.Body = std::move(parser->Sink()->Body());
+  return std::move(response);
 }
 
 }  // namespace http

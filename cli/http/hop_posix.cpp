@@ -157,11 +157,11 @@ core::Status handshake(ssl::stream<Lower>& tls, const std::string& host, bool ve
   if (!ec) return {};
   long verified = SSL_get_verify_result(s);
   if (verify && verified != X509_V_OK) {
-    std::string cause = std::string("certificate verification failed: ") +
-                        X509_verify_cert_error_string(verified);
+    std::string cause =
+        std::string("certificate verification failed: ") + X509_verify_cert_error_string(verified);
     if (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
-      cause += " (the certificate is not valid for the host name " +
-               core::Quote(ip ? *ip : host) + ")";
+      cause +=
+          " (the certificate is not valid for the host name " + core::Quote(ip ? *ip : host) + ")";
     }
     return core::Fail(cause);
   }
@@ -176,8 +176,8 @@ core::Status handshake(ssl::stream<Lower>& tls, const std::string& host, bool ve
 
 std::string proxyAuthorization(const url::URL& proxy) {
   if (!proxy.User) return "";
-  return "Proxy-Authorization: Basic " +
-         Base64(proxy.User->username + ":" + proxy.User->password) + "\r\n";
+  return "Proxy-Authorization: Basic " + Base64(proxy.User->username + ":" + proxy.User->password) +
+         "\r\n";
 }
 
 // Opens a CONNECT tunnel to `to` through a proxy already reached on `stream`.
@@ -187,19 +187,15 @@ core::Status tunnel(Stream& stream, const Endpoint& to, const url::URL& proxy) {
                         "\r\n" + proxyAuthorization(proxy) + "\r\n";
   if (auto sent = writeAll(stream, request); !sent.ok()) return sent;
   boost::beast::flat_buffer buffer;
-  namespace bhttp = boost::beast::http;
-  bhttp::response_parser<bhttp::empty_body> parser;
+  AnswerParser parser;
   parser.header_limit(kMaxHeaderBytes);
   // The answer to CONNECT has no body: the tunnel starts right after its header.
   parser.skip(true);
   error_code ec;
-  bhttp::read_header(stream, buffer, parser, ec);
+  boost::beast::http::read_header(stream, buffer, parser, ec);
   if (ec) return core::Fail("CONNECT " + to.hostPort() + ": " + ioFailure(ec, buffer.size() > 0));
-  if (parser.get().result_int() != 200) {
-    std::string reason(parser.get().reason());
-    return core::Fail("CONNECT " + to.hostPort() + " refused: " +
-                      std::to_string(parser.get().result_int()) + (reason.empty() ? "" : " ") +
-                      reason);
+  if (parser.response.StatusCode != 200) {
+    return core::Fail("CONNECT " + to.hostPort() + " refused: " + parser.response.Status);
   }
   return {};
 }
@@ -223,7 +219,8 @@ core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& pro
   if (login) {
     const std::string& user = proxy.User->username;
     const std::string& password = proxy.User->password;
-    if (user.size() > 255 || password.size() > 255) return core::Fail("SOCKS5: credentials too long");
+    if (user.size() > 255 || password.size() > 255)
+      return core::Fail("SOCKS5: credentials too long");
     std::string auth = "\x01" + std::string(1, static_cast<char>(user.size())) + user +
                        std::string(1, static_cast<char>(password.size())) + password;
     if (auto s = exchange(auth, reply, 2); !s.ok()) return s;
@@ -251,8 +248,8 @@ core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& pro
   request += static_cast<char>(port & 0xff);
   if (auto s = exchange(request, reply, 5); !s.ok()) return s;
   if (reply[0] != 5 || reply[1] != 0) {
-    return core::Fail("SOCKS5: the proxy refused the connection to " + to.hostPort() +
-                      " (reply " + std::to_string(reply[1]) + ")");
+    return core::Fail("SOCKS5: the proxy refused the connection to " + to.hostPort() + " (reply " +
+                      std::to_string(reply[1]) + ")");
   }
   // The bound address follows: its length depends on its type (one byte of it was read).
   size_t rest = reply[3] == 1 ? 3 + 2 : reply[3] == 4 ? 15 + 2 : reply[3] == 3 ? reply[4] + 2 : 0;

@@ -13,11 +13,14 @@
 //	main   the lifecycle API: HTTPS, or plain HTTP in mode "plain"
 //	plain  the same routes over plain HTTP (target of https -> http redirects)
 //	proxy  a forward proxy: CONNECT tunnels and absolute-URI requests
+//	tlsproxy  the same forward proxy reached over TLS (its certificate is
+//	       the main listener's, for 127.0.0.1 and localhost)
 //
 // When all are ready it writes one JSON line to stdout (and to -urls if given):
 //
 //	{"base":"https://127.0.0.1:P","localhost":"https://localhost:P",
-//	 "plain":"http://127.0.0.1:Q","proxy":"http://127.0.0.1:R"}
+//	 "plain":"http://127.0.0.1:Q","proxy":"http://127.0.0.1:R",
+//	 "tlsproxy":"https://127.0.0.1:S"}
 //
 // It serves until it is killed or, with -watch-stdin, until its standard
 // input reaches end of file (a harness that hands it a pipe cannot leave it
@@ -47,7 +50,9 @@
 //	           then close), "corrupt_gzip" (Content-Encoding: gzip on bytes
 //	           that are not gzip), "garbage" (10 MB of random bytes as body),
 //	           "stall" (the header and the body so far, then nothing more
-//	           until the client goes away)
+//	           until the client goes away), "gzip_bomb" (about 300 KB of
+//	           gzip that inflates to 300 MiB of zeros), "endless" (a chunked
+//	           body of "[[[[..." that never ends while the client reads)
 //
 // In "location" and "body" the words {base}, {localhost}, {plain} and
 // {proxy} are replaced by the URLs above.
@@ -110,6 +115,7 @@ type urls struct {
 	Localhost string `json:"localhost"`
 	Plain     string `json:"plain"`
 	Proxy     string `json:"proxy"`
+	TLSProxy  string `json:"tlsproxy"`
 }
 
 // recorder appends one JSON line per event to the record file.
@@ -226,6 +232,20 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	case "garbage":
 		payload = make([]byte, 10<<20)
 		mrand.New(mrand.NewSource(1)).Read(payload)
+	case "gzip_bomb":
+		header.Set("Content-Encoding", "gzip")
+		payload = gzipBomb()
+	case "endless":
+		for k, v := range header {
+			w.Header()[k] = v
+		}
+		w.WriteHeader(status)
+		chunk := bytes.Repeat([]byte("["), 1<<20)
+		for {
+			if _, err := w.Write(chunk); err != nil {
+				return
+			}
+		}
 	}
 	if rt.Gzip {
 		var buf bytes.Buffer
@@ -246,6 +266,26 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 		return
 	}
 	a.raw(w, rt, status, header, payload)
+}
+
+var bomb struct {
+	once sync.Once
+	data []byte
+}
+
+// gzipBomb gives gzip that inflates to 300 MiB of zeros (made once).
+func gzipBomb() []byte {
+	bomb.once.Do(func() {
+		var buf bytes.Buffer
+		zw, _ := gzip.NewWriterLevel(&buf, gzip.BestCompression)
+		zeros := make([]byte, 1<<20)
+		for i := 0; i < 300; i++ {
+			zw.Write(zeros)
+		}
+		zw.Close()
+		bomb.data = buf.Bytes()
+	})
+	return bomb.data
 }
 
 // raw writes the answer itself on the hijacked connection: a reason phrase
@@ -298,6 +338,7 @@ func (a *api) raw(w http.ResponseWriter, rt *route, status int, header http.Head
 
 // proxy is a forward proxy that records what passes through it.
 type proxy struct {
+	name      string
 	rec       *recorder
 	transport *http.Transport
 }
@@ -307,7 +348,7 @@ func (p *proxy) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	if req.Method != http.MethodConnect {
 		body, _ = io.ReadAll(req.Body)
 	}
-	p.rec.request("proxy", req, body)
+	p.rec.request(p.name, req, body)
 	if req.Method == http.MethodConnect {
 		upstream, err := net.Dial("tcp", req.Host)
 		if err != nil {
@@ -456,6 +497,7 @@ func main() {
 	mainL, mainAddr := listen("main", rec)
 	plainL, plainAddr := listen("plain", rec)
 	proxyL, proxyAddr := listen("proxy", rec)
+	tlsProxyL, tlsProxyAddr := listen("tlsproxy", rec)
 	_, mainPort, _ := net.SplitHostPort(mainAddr)
 	scheme := "https"
 	if *mode == "plain" {
@@ -466,6 +508,7 @@ func main() {
 		Localhost: scheme + "://localhost:" + mainPort,
 		Plain:     "http://" + plainAddr,
 		Proxy:     "http://" + proxyAddr,
+		TLSProxy:  "https://" + tlsProxyAddr,
 	}
 
 	mainAPI := &api{name: "main", base: u.Base, scenario: &sc, urls: u, rec: rec}
@@ -483,8 +526,12 @@ func main() {
 		go srv.Serve(tls.NewListener(mainL, cfg))
 	}
 	go (&http.Server{Handler: plainAPI, ErrorLog: quiet}).Serve(plainL)
-	px := &proxy{rec: rec, transport: &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true}}}
+	upstream := &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true}}
+	px := &proxy{name: "proxy", rec: rec, transport: upstream}
 	go (&http.Server{Handler: px, ErrorLog: quiet}).Serve(proxyL)
+	tlsPx := &proxy{name: "tlsproxy", rec: rec, transport: upstream}
+	proxyCfg := &tls.Config{Certificates: []tls.Certificate{leaf}, MinVersion: tls.VersionTLS12, NextProtos: []string{"http/1.1"}}
+	go (&http.Server{Handler: tlsPx, TLSNextProto: noHTTP2, ErrorLog: quiet}).Serve(tls.NewListener(tlsProxyL, proxyCfg))
 
 	line, _ := json.Marshal(u)
 	if *urlsPath != "" {

@@ -317,6 +317,25 @@ TEST_F(WireTest, CertificatesAndVersionsAreEnforced) {
   }
 }
 
+TEST_F(WireTest, ResponseHeadersUpToOneMiBAreRead) {
+  const std::string big(900 * 1024, 'h');
+  const std::string huge(1100 * 1024, 'h');
+  FakeApi api(R"({"routes":[
+    {"path":"/big","headers":{"X-Big":")" +
+              big + R"("},"body":"{}"},
+    {"path":"/huge","headers":{"X-Big":")" +
+              huge + R"("},"body":"{}"}]})");
+  auto c = client(api);
+  auto read = c.Do(*http::NewRequest("GET", api.base + "/big"));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->Header.Get("X-Big"), big);
+  EXPECT_EQ(read->Body, "{}");
+  auto refused = c.Do(*http::NewRequest("GET", api.base + "/huge"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "Get \"" + api.base + "/huge\": response header larger than 1 MiB");
+}
+
 // ---- Redirects ----
 
 TEST_F(WireTest, RedirectChainsStopAfterTenRequests) {
@@ -425,6 +444,41 @@ TEST_F(WireTest, ProxyCarriesTunnelsAndPlainRequests) {
   EXPECT_EQ(proxied[1].Text("uri"), api.plain + "/v1/x");
   ASSERT_EQ(api.Events("main").size(), 1u);
   EXPECT_THAT(api.Events("main")[0].HeaderValues("Authorization"), ElementsAre("tok"));
+}
+
+TEST_F(WireTest, TLSProxyIsCheckedLikeTheAPI) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  auto get = [&api](const std::string& caFile, bool skip, const std::string& base) {
+    http::TransportOptions options;
+    options.caFile = caFile;
+    options.skipTLSValidation = skip;
+    options.proxy = [&api](const url::URL&) { return api.tlsProxy; };
+    http::HTTP c(true, http::NewTransport(options));
+    auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  // Trusted through the same roots as the API: a tunnel for https, the
+  // request itself for http, both inside TLS to the proxy.
+  EXPECT_EQ(get(api.ca, false, api.base), "200");
+  EXPECT_EQ(get(api.ca, false, api.plain), "200");
+  auto proxied = api.Events("tlsproxy");
+  ASSERT_EQ(proxied.size(), 2u);
+  EXPECT_EQ(proxied[0].Text("method"), "CONNECT");
+  EXPECT_EQ(proxied[0].Text("tls"), "1.2");
+  EXPECT_EQ(proxied[1].Text("uri"), api.plain + "/v1/x");
+
+  // Roots that do not hold the proxy's authority: the failure names the proxy.
+  const std::string other = testing::TempDir() + "/other-ca.pem";
+  {
+    FakeApi stranger(R"({"routes":[]})");
+    ASSERT_EQ(system(("cp " + stranger.ca + " " + other).c_str()), 0);
+  }
+  EXPECT_EQ(get(other, false, api.base),
+            "Get \"" + api.base + "/v1/x\": proxy " + api.tlsProxy +
+                ": certificate verification failed: unable to get local issuer certificate");
+  EXPECT_EQ(api.Events("tlsproxy").size(), 2u);
+  // Skipping validation skips it for the proxy too.
+  EXPECT_EQ(get(other, true, api.base), "200");
 }
 
 TEST_F(WireTest, LoopbackIsReachedDirectlyWhateverTheEnvironmentSays) {
