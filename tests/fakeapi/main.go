@@ -7,7 +7,8 @@
 //
 // At start it makes a certificate authority and writes it as PEM to -ca
 // (clients trust it through SSL_CERT_FILE). The server certificate is signed
-// by it and valid for 127.0.0.1 and localhost. Three listeners open on
+// by it and valid for 127.0.0.1, localhost and api.proxied.test (a name
+// only the proxies know: they reach it at 127.0.0.1). Three listeners open on
 // 127.0.0.1 with ports chosen by the system:
 //
 //	main   the lifecycle API: HTTPS, or plain HTTP in mode "plain"
@@ -69,6 +70,7 @@ package main
 import (
 	"bytes"
 	"compress/gzip"
+	"context"
 	"crypto/ecdsa"
 	"crypto/elliptic"
 	"crypto/rand"
@@ -336,6 +338,17 @@ func (a *api) raw(w http.ResponseWriter, rt *route, status int, header http.Head
 	}
 }
 
+// proxiedAddress maps a host under "proxied.test" to 127.0.0.1, so that a
+// client reaches the listeners through a proxy under a name that is not a
+// loopback address (loopback is always reached directly).
+func proxiedAddress(hostPort string) string {
+	host, port, err := net.SplitHostPort(hostPort)
+	if err == nil && strings.HasSuffix(host, ".proxied.test") {
+		return net.JoinHostPort("127.0.0.1", port)
+	}
+	return hostPort
+}
+
 // proxy is a forward proxy that records what passes through it.
 type proxy struct {
 	name      string
@@ -350,7 +363,7 @@ func (p *proxy) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	}
 	p.rec.request(p.name, req, body)
 	if req.Method == http.MethodConnect {
-		upstream, err := net.Dial("tcp", req.Host)
+		upstream, err := net.Dial("tcp", proxiedAddress(req.Host))
 		if err != nil {
 			http.Error(w, err.Error(), http.StatusBadGateway)
 			return
@@ -430,7 +443,7 @@ func (ca *authority) leaf(mode string) (tls.Certificate, error) {
 		NotAfter:     time.Now().Add(24 * time.Hour),
 		KeyUsage:     x509.KeyUsageDigitalSignature,
 		ExtKeyUsage:  []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
-		DNSNames:     []string{"localhost"},
+		DNSNames:     []string{"localhost", "api.proxied.test"},
 		IPAddresses:  []net.IP{net.ParseIP("127.0.0.1"), net.ParseIP("::1")},
 	}
 	switch mode {
@@ -526,7 +539,10 @@ func main() {
 		go srv.Serve(tls.NewListener(mainL, cfg))
 	}
 	go (&http.Server{Handler: plainAPI, ErrorLog: quiet}).Serve(plainL)
-	upstream := &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true}}
+	upstream := &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true},
+		DialContext: func(ctx context.Context, network, addr string) (net.Conn, error) {
+			return (&net.Dialer{}).DialContext(ctx, network, proxiedAddress(addr))
+		}}
 	px := &proxy{name: "proxy", rec: rec, transport: upstream}
 	go (&http.Server{Handler: px, ErrorLog: quiet}).Serve(proxyL)
 	tlsPx := &proxy{name: "tlsproxy", rec: rec, transport: upstream}
