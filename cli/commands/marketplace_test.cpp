@@ -126,9 +126,9 @@ TEST_F(MarketplaceTest, OneUndecodableExtensionFailsTheWholeListing) {
   };
   for (const auto& c : cases) {
     // The bad extension stands between good ones, and an empty one is there too.
-    FixedCFClient client(std::vector<cf::SpaceService>{
-        offering("a", R"({"kovo": true})"), offering("bare", ""), offering("b", c.extra),
-        offering("c", R"({"kovo": true})")});
+    FixedCFClient client(std::vector<cf::SpaceService>{offering("a", R"({"kovo": true})"),
+                                                       offering("bare", ""), offering("b", c.extra),
+                                                       offering("c", R"({"kovo": true})")});
     auto m = NewMarketplace(client, kContext);
     ASSERT_FALSE(m.ok()) << c.extra;
     const std::string& message = m.error().message;
@@ -183,9 +183,10 @@ TEST_F(MarketplaceTest, ReadsEveryPageThroughThePlatformClient) {
                 std::vector<std::string>{
                     R"({"next_url": "/v2/spaces/space-guid/services?page=2", "resources": [)",
                     R"({"entity": {"label": "pg", "extra": null}}]})"});
-  nullHost.Curl("/v2/spaces/space-guid/services?page=2",
-                std::vector<std::string>{R"({"resources": [{"entity": {"label": "redis"}},)",
-                                         R"({"entity": {"label": "mq", "extra": "{\"kovo\": 1}"}}]})"});
+  nullHost.Curl(
+      "/v2/spaces/space-guid/services?page=2",
+      std::vector<std::string>{R"({"resources": [{"entity": {"label": "redis"}},)",
+                               R"({"entity": {"label": "mq", "extra": "{\"kovo\": 1}"}}]})"});
   cf::Client nullClient(nullHost);
   auto failed = NewMarketplace(nullClient, kContext);
   ASSERT_FALSE(failed.ok());

@@ -103,9 +103,11 @@ TEST(CheckRestorePointSupportTest, MessagesHideThePasswordOfTheURL) {
   };
   for (const auto& a : answers) {
     FakeDoer doer(a);
-    auto got = NewClient("https://svc:secret@api.example/v1", doer).CheckRestorePointSupport("latest");
+    auto got =
+        NewClient("https://svc:secret@api.example/v1", doer).CheckRestorePointSupport("latest");
     ASSERT_FALSE(got.ok());
-    EXPECT_NE(got.error().message.find("\"https://svc:***@api.example/v1/info\""), std::string::npos)
+    EXPECT_NE(got.error().message.find("\"https://svc:***@api.example/v1/info\""),
+              std::string::npos)
         << got.error().message;
     EXPECT_EQ(got.error().message.find("secret"), std::string::npos) << got.error().message;
   }
