@@ -51,7 +51,7 @@
 //	           then close), "corrupt_gzip" (Content-Encoding: gzip on bytes
 //	           that are not gzip), "garbage" (10 MB of random bytes as body),
 //	           "stall" (the header and the body so far, then nothing more
-//	           until the client goes away), "gzip_bomb" (about 300 KB of
+//	           until the client goes away), "gzip_bomb" (about 400 KB of
 //	           gzip that inflates to 300 MiB of zeros), "endless" (a chunked
 //	           body of "[[[[..." that never ends while the client reads)
 //
@@ -279,7 +279,7 @@ var bomb struct {
 func gzipBomb() []byte {
 	bomb.once.Do(func() {
 		var buf bytes.Buffer
-		zw, _ := gzip.NewWriterLevel(&buf, gzip.BestCompression)
+		zw, _ := gzip.NewWriterLevel(&buf, gzip.BestSpeed)
 		zeros := make([]byte, 1<<20)
 		for i := 0; i < 300; i++ {
 			zw.Write(zeros)
