@@ -2,8 +2,12 @@
 // over TLS on loopback, and every failure message produced from real answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,6 +338,38 @@ TEST_F(WireTest, ResponseHeadersUpToOneMiBAreRead) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             "Get \"" + api.base + "/huge\": response header larger than 1 MiB");
+}
+
+TEST_F(WireTest, RootsFromAHashedDirectory) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  // The authority under its OpenSSL subject-hash name, as c_rehash lays it out.
+  FILE* pem = fopen(api.ca.c_str(), "r");
+  ASSERT_NE(pem, nullptr);
+  X509* ca = PEM_read_X509(pem, nullptr, nullptr, nullptr);
+  fclose(pem);
+  ASSERT_NE(ca, nullptr);
+  char name[16];
+  snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+  X509_free(ca);
+  const std::string dir = testing::TempDir() + "/kovo-hashed-" + std::to_string(getpid());
+  const std::string empty = dir + "-empty";
+  ASSERT_EQ(system(("rm -rf " + dir + " " + empty + " && mkdir -p " + dir + " " + empty +
+                    " && cp " + api.ca + " " + dir + "/" + name)
+                       .c_str()),
+            0);
+  unsetenv("SSL_CERT_FILE");
+  auto get = [&api](const std::string& caPath) {
+    setenv("SSL_CERT_DIR", caPath.c_str(), 1);
+    auto c = http::New(false, false);
+    auto got = c.Do(*http::NewRequest("GET", api.base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  EXPECT_EQ(get(dir), "200");
+  EXPECT_THAT(get(empty), HasSubstr("certificate verification failed: unable to get local issuer"));
+  // A list of directories, as OpenSSL reads it.
+  EXPECT_EQ(get(empty + ":" + dir), "200");
+  unsetenv("SSL_CERT_DIR");
+  EXPECT_EQ(system(("rm -rf " + dir + " " + empty).c_str()), 0);
 }
 
 // ---- Redirects ----
