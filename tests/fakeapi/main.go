@@ -16,12 +16,14 @@
 //	proxy  a forward proxy: CONNECT tunnels and absolute-URI requests
 //	tlsproxy  the same forward proxy reached over TLS (its certificate is
 //	       the main listener's, for 127.0.0.1 and localhost)
+//	socks  a SOCKS5 proxy (CONNECT only; no authentication, or the user
+//	       "kovo" with the password "s3cret")
 //
 // When all are ready it writes one JSON line to stdout (and to -urls if given):
 //
 //	{"base":"https://127.0.0.1:P","localhost":"https://localhost:P",
 //	 "plain":"http://127.0.0.1:Q","proxy":"http://127.0.0.1:R",
-//	 "tlsproxy":"https://127.0.0.1:S"}
+//	 "tlsproxy":"https://127.0.0.1:S","socks":"socks5://127.0.0.1:T"}
 //
 // It serves until it is killed or, with -watch-stdin, until its standard
 // input reaches end of file (a harness that hands it a pipe cannot leave it
@@ -118,6 +120,7 @@ type urls struct {
 	Plain     string `json:"plain"`
 	Proxy     string `json:"proxy"`
 	TLSProxy  string `json:"tlsproxy"`
+	Socks     string `json:"socks"`
 }
 
 // recorder appends one JSON line per event to the record file.
@@ -400,6 +403,96 @@ func (p *proxy) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	io.Copy(w, resp.Body)
 }
 
+// serveSocks answers SOCKS5 CONNECT requests and records each as a
+// "request" event of the listener "socks" (method CONNECT, uri host:port,
+// headers {"User":[name]} when the client logged in).
+func serveSocks(l net.Listener, rec *recorder) {
+	for {
+		conn, err := l.Accept()
+		if err != nil {
+			return
+		}
+		go func() {
+			defer conn.Close()
+			buf := make([]byte, 512)
+			read := func(n int) []byte {
+				if _, err := io.ReadFull(conn, buf[:n]); err != nil {
+					return nil
+				}
+				return buf[:n]
+			}
+			hello := read(2)
+			if hello == nil || hello[0] != 5 {
+				return
+			}
+			methods := read(int(hello[1]))
+			if methods == nil {
+				return
+			}
+			login := bytes.IndexByte(methods, 2) >= 0
+			user := ""
+			if login {
+				conn.Write([]byte{5, 2})
+				head := read(2)
+				if head == nil {
+					return
+				}
+				name := string(read(int(head[1])))
+				plen := read(1)
+				if plen == nil {
+					return
+				}
+				password := string(read(int(plen[0])))
+				if name != "kovo" || password != "s3cret" {
+					conn.Write([]byte{1, 1})
+					return
+				}
+				conn.Write([]byte{1, 0})
+				user = name
+			} else {
+				conn.Write([]byte{5, 0})
+			}
+			req := read(4)
+			if req == nil || req[1] != 1 {
+				return
+			}
+			host := ""
+			switch req[3] {
+			case 1:
+				host = net.IP(append([]byte(nil), read(4)...)).String()
+			case 4:
+				host = net.IP(append([]byte(nil), read(16)...)).String()
+			case 3:
+				n := read(1)
+				if n == nil {
+					return
+				}
+				host = string(read(int(n[0])))
+			}
+			p := read(2)
+			if p == nil {
+				return
+			}
+			target := net.JoinHostPort(host, strconv.Itoa(int(p[0])<<8|int(p[1])))
+			headers := map[string][]string{}
+			if user != "" {
+				headers["User"] = []string{user}
+			}
+			rec.write(map[string]interface{}{"listener": "socks", "event": "request", "method": "CONNECT",
+				"uri": target, "headers": headers})
+			upstream, err := net.Dial("tcp", proxiedAddress(target))
+			if err != nil {
+				conn.Write([]byte{5, 5, 0, 1, 0, 0, 0, 0, 0, 0})
+				return
+			}
+			defer upstream.Close()
+			conn.Write([]byte{5, 0, 0, 1, 127, 0, 0, 1, 0, 0})
+			go io.Copy(upstream, conn)
+			io.Copy(conn, upstream)
+		}()
+	}
+}
+
 type authority struct {
 	cert *x509.Certificate
 	key  *ecdsa.PrivateKey
@@ -511,6 +604,7 @@ func main() {
 	plainL, plainAddr := listen("plain", rec)
 	proxyL, proxyAddr := listen("proxy", rec)
 	tlsProxyL, tlsProxyAddr := listen("tlsproxy", rec)
+	socksL, socksAddr := listen("socks", rec)
 	_, mainPort, _ := net.SplitHostPort(mainAddr)
 	scheme := "https"
 	if *mode == "plain" {
@@ -522,6 +616,7 @@ func main() {
 		Plain:     "http://" + plainAddr,
 		Proxy:     "http://" + proxyAddr,
 		TLSProxy:  "https://" + tlsProxyAddr,
+		Socks:     "socks5://" + socksAddr,
 	}
 
 	mainAPI := &api{name: "main", base: u.Base, scenario: &sc, urls: u, rec: rec}
@@ -548,6 +643,7 @@ func main() {
 	tlsPx := &proxy{name: "tlsproxy", rec: rec, transport: upstream}
 	proxyCfg := &tls.Config{Certificates: []tls.Certificate{leaf}, MinVersion: tls.VersionTLS12, NextProtos: []string{"http/1.1"}}
 	go (&http.Server{Handler: tlsPx, TLSNextProto: noHTTP2, ErrorLog: quiet}).Serve(tls.NewListener(tlsProxyL, proxyCfg))
+	go serveSocks(socksL, rec)
 
 	line, _ := json.Marshal(u)
 	if *urlsPath != "" {

@@ -517,6 +517,32 @@ TEST_F(WireTest, TLSProxyIsCheckedLikeTheAPI) {
   EXPECT_EQ(get(other, true, api.base), "200");
 }
 
+TEST_F(WireTest, SocksProxyCarriesBothSchemes) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  const std::string address = api.socks.substr(std::string("socks5://").size());
+  auto get = [&api](const std::string& proxy, const std::string& base) {
+    http::TransportOptions options;
+    options.caFile = api.ca;
+    options.proxy = [&proxy](const url::URL&) { return proxy; };
+    http::HTTP c(true, http::NewTransport(options));
+    auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  EXPECT_EQ(get("socks5h://" + address, api.base), "200");
+  EXPECT_EQ(get("socks5h://kovo:s3cret@" + address, api.plain), "200");
+  EXPECT_EQ(get("socks5h://kovo:wrong@" + address, api.base),
+            "Get \"" + api.base + "/v1/x\": proxy socks5h://kovo:***@" + address +
+                ": SOCKS5: the proxy refused the user name and password");
+  auto tunnels = api.Events("socks");
+  ASSERT_EQ(tunnels.size(), 2u);
+  EXPECT_EQ(tunnels[0].Text("uri"), api.base.substr(std::string("https://").size()));
+  EXPECT_THAT(tunnels[0].HeaderValues("User"), IsEmpty());
+  EXPECT_EQ(tunnels[1].Text("uri"), api.plain.substr(std::string("http://").size()));
+  EXPECT_THAT(tunnels[1].HeaderValues("User"), ElementsAre("kovo"));
+  EXPECT_EQ(api.Events("main").size(), 1u);
+  EXPECT_EQ(api.Events("plain").size(), 1u);
+}
+
 TEST_F(WireTest, LoopbackIsReachedDirectlyWhateverTheEnvironmentSays) {
   FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
   setenv("HTTPS_PROXY", api.proxy.c_str(), 1);
