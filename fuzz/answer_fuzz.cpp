@@ -36,7 +36,8 @@ class MemoryStream {
                       : boost::system::error_code(boost::asio::error::eof);
       return 0;
     }
-    size_t n = boost::asio::buffer_copy(buffers, boost::asio::buffer(data_.data(), std::min(piece_, data_.size())));
+    size_t n = boost::asio::buffer_copy(
+        buffers, boost::asio::buffer(data_.data(), std::min(piece_, data_.size())));
     data_.remove_prefix(n);
     return n;
   }
