@@ -3,6 +3,7 @@
 // first byte picks how the bytes arrive (piece size), whether the body is
 // read, whether the request was HEAD and whether the stream ends like a TLS
 // peer that closes without close_notify; the rest is the answer.
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
