@@ -3,6 +3,7 @@
 // first byte picks how the bytes arrive (piece size), whether the body is
 // read, whether the request was HEAD and whether the stream ends like a TLS
 // peer that closes without close_notify; the rest is the answer.
+#include <algorithm>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -36,7 +37,8 @@ class MemoryStream {
                       : boost::system::error_code(boost::asio::error::eof);
       return 0;
     }
-    size_t n = boost::asio::buffer_copy(buffers, boost::asio::buffer(data_.data(), std::min(piece_, data_.size())));
+    size_t n = boost::asio::buffer_copy(
+        buffers, boost::asio::buffer(data_.data(), std::min(piece_, data_.size())));
     data_.remove_prefix(n);
     return n;
   }

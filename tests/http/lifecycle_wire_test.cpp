@@ -372,6 +372,18 @@ TEST_F(WireTest, RootsFromAHashedDirectory) {
   EXPECT_EQ(system(("rm -rf " + dir + " " + empty).c_str()), 0);
 }
 
+TEST_F(WireTest, TLSSecretsAreNeverWritten) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  const std::string keylog = testing::TempDir() + "/kovo-keylog-" + std::to_string(getpid());
+  unlink(keylog.c_str());
+  setenv("SSLKEYLOGFILE", keylog.c_str(), 1);
+  auto c = client(api);
+  auto got = c.Do(*http::NewRequest("GET", api.base + "/v1/x"));
+  unsetenv("SSLKEYLOGFILE");
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_NE(access(keylog.c_str(), F_OK), 0) << "session secrets written to " << keylog;
+}
+
 // ---- Redirects ----
 
 TEST_F(WireTest, RedirectChainsStopAfterTenRequests) {
