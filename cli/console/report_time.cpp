@@ -1,7 +1,8 @@
 #include "cli/console/report_time.h"
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
+#include <cstring>
 
 namespace console {
 
@@ -65,22 +66,44 @@ Civil CivilFromDays(std::uint64_t days) {
 
 }  // namespace
 
-std::string FormatReportTime(std::int64_t seconds) {
+void AppendReportTime(std::string& out, std::int64_t seconds) {
   // Unsigned arithmetic wraps around the circle instead of overflowing.
   const std::uint64_t absolute = static_cast<std::uint64_t>(seconds) + kUnixFromZero;
   const std::uint64_t days = absolute / kSecondsPerDay;
-  const std::uint64_t second_of_day = absolute % kSecondsPerDay;
+  const auto second_of_day = static_cast<unsigned>(absolute % kSecondsPerDay);
   const Civil civil = CivilFromDays(days);
-  const char* weekday = kWeekdays[(days + 1) % 7];
+
+  // "Www Mmm dd hh:mm:ss UTC " has a fixed width; the year follows.
+  char text[48] = "Www Mmm dd hh:mm:ss UTC ";
+  std::memcpy(text, kWeekdays[(days + 1) % 7], 3);
+  std::memcpy(text + 4, kMonths[civil.month], 3);
+  text[8] = civil.day < 10 ? ' ' : static_cast<char>('0' + civil.day / 10);
+  text[9] = static_cast<char>('0' + civil.day % 10);
+  const unsigned parts[3] = {second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60};
+  for (int i = 0; i < 3; ++i) {
+    text[11 + 3 * i] = static_cast<char>('0' + parts[i] / 10);
+    text[12 + 3 * i] = static_cast<char>('0' + parts[i] % 10);
+  }
+  std::size_t length = 24;
 
   const std::int64_t year = civil.year;
-  const unsigned long long year_digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year)
-                                                  : static_cast<unsigned long long>(year);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d UTC %s%04llu", weekday,
-                kMonths[civil.month], civil.day, static_cast<int>(second_of_day / 3600),
-                static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60),
-                year < 0 ? "-" : "", year_digits);
+  if (year < 0) text[length++] = '-';
+  unsigned long long digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year)
+                                       : static_cast<unsigned long long>(year);
+  char reversed[24];
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits > 0);
+  while (count < 4) reversed[count++] = '0';
+  while (count > 0) text[length++] = reversed[--count];
+  out.append(text, length);
+}
+
+std::string FormatReportTime(std::int64_t seconds) {
+  std::string text;
+  AppendReportTime(text, seconds);
   return text;
 }
 
