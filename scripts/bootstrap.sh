@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(cmake make g++ libcurl4-openssl-dev rapidjson-dev libgtest-dev libgmock-dev
           golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix)
+packages+=(time)  # /usr/bin/time: peak memory in the benchmarks (scripts/bench/)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Listing benchmark: "kovo list-backups" under the fake host against a plain
+# Go program (tests/benchlist) that fetches the same answer over TLS, decodes
+# it with encoding/json, sorts it with sort.Slice and prints the same report.
+# Answers of 10,000, 100,000 and 1,000,000 backups in random order are served
+# by the fake lifecycle API over TLS from a file. Both outputs must be
+# byte-identical. Runs alternate (kovo first, then Go first); the table shows
+# medians of wall time, the median of the paired ratios, and peak RSS from
+# /usr/bin/time.
+#
+# Environment: LISTING_SIZES (default "10000 100000 1000000"), LISTING_REPS
+# (paired runs per size, default 7), BENCH_BUILD (build directory, default
+# build).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+sizes=${LISTING_SIZES:-"10000 100000 1000000"}
+reps=${LISTING_REPS:-7}
+build=${BENCH_BUILD:-build}
+[ -x /usr/bin/time ] || { echo "listing: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
+
+cmake -S . -B "$build" >/dev/null
+cmake --build "$build" -j2 --target kovo >/dev/null
+work=$(mktemp -d)
+api_pid=""
+cleanup() {
+  [ -n "$api_pid" ] && kill "$api_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+(cd tests && go build -o "$work/fakeapi" ./fakeapi && go build -o "$work/fakehost" ./fakehost &&
+  go build -o "$work/benchlist" ./benchlist)
+
+# The plugin under the fake host, timed by /usr/bin/time from inside, so that
+# the peak RSS is the plugin's own.
+cat >"$work/timed-kovo" <<SH
+#!/bin/sh
+exec /usr/bin/time -f %M -o "$work/rss" "$root/$build/kovo" "\$@"
+SH
+chmod +x "$work/timed-kovo"
+
+now() { date +%s%N; }
+median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+
+printf '%-10s %9s %11s %11s %8s %10s %10s %9s\n' backups "body MB" "kovo ms" "Go ms" ratio \
+  "kovo RSS" "Go RSS" "RSS/body"
+for n in $sizes; do
+  "$work/benchlist" gen -n "$n" -seed 1 >"$work/body.json"
+  body=$(stat -c %s "$work/body.json")
+  printf '{"routes":[{"method":"GET","path":"/backups","body_file":"%s"}]}\n' "$work/body.json" \
+    >"$work/api.json"
+  rm -f "$work/urls"
+  "$work/fakeapi" -scenario "$work/api.json" -ca "$work/ca.pem" -record /dev/null \
+    -urls "$work/urls" >/dev/null </dev/null &
+  api_pid=$!
+  for _ in $(seq 100); do [ -s "$work/urls" ] && break; sleep 0.1; done
+  base=$(sed 's/.*"base":"\([^"]*\)".*/\1/' "$work/urls")
+  "$work/benchlist" scenario -url "$base" >"$work/host.json"
+  export SSL_CERT_FILE="$work/ca.pem"
+
+  run_kovo() {
+    local start end
+    start=$(now)
+    "$work/fakehost" -scenario "$work/host.json" -- "$work/timed-kovo" kovo list-backups my-db \
+      -l "$n" >"$work/kovo.out"
+    end=$(now)
+    echo $(((end - start) / 1000)) >>"$work/kovo.us"
+    cat "$work/rss" >>"$work/kovo.rss"
+  }
+  run_go() {
+    local start end
+    start=$(now)
+    /usr/bin/time -f %M -o "$work/rss" "$work/benchlist" list \
+      -url "$base/backups?limit=$n&service_instance_guid=db-guid" >"$work/go.out"
+    end=$(now)
+    echo $(((end - start) / 1000)) >>"$work/go.us"
+    cat "$work/rss" >>"$work/go.rss"
+  }
+  rm -f "$work"/kovo.us "$work"/go.us "$work"/kovo.rss "$work"/go.rss "$work/ratios"
+  run_kovo
+  run_go  # warm-up pair, not counted
+  cmp -s "$work/kovo.out" "$work/go.out" || {
+    echo "listing: outputs differ at $n backups" >&2
+    diff "$work/kovo.out" "$work/go.out" | head -5 >&2
+    exit 1
+  }
+  rm -f "$work"/kovo.us "$work"/go.us "$work"/kovo.rss "$work"/go.rss
+  for rep in $(seq "$reps"); do
+    if [ $((rep % 2)) -eq 1 ]; then run_kovo; run_go; else run_go; run_kovo; fi
+    k=$(tail -1 "$work/kovo.us"); g=$(tail -1 "$work/go.us")
+    awk -v k="$k" -v g="$g" 'BEGIN {print k / g}' >>"$work/ratios"
+  done
+  cmp -s "$work/kovo.out" "$work/go.out" || { echo "listing: outputs differ at $n backups" >&2; exit 1; }
+  kovo_ms=$(median <"$work/kovo.us" | awk '{printf "%.1f", $1 / 1000}')
+  go_ms=$(median <"$work/go.us" | awk '{printf "%.1f", $1 / 1000}')
+  ratio=$(median <"$work/ratios" | awk '{printf "%.2f", $1}')
+  kovo_rss=$(median <"$work/kovo.rss")
+  go_rss=$(median <"$work/go.rss")
+  printf '%-10s %9.1f %11s %11s %7sx %9.1fM %9.1fM %8.2fx\n' "$n" "$(awk -v b="$body" 'BEGIN {print b / 1e6}')" \
+    "$kovo_ms" "$go_ms" "$ratio" "$(awk -v r="$kovo_rss" 'BEGIN {print r / 1024}')" \
+    "$(awk -v r="$go_rss" 'BEGIN {print r / 1024}')" \
+    "$(awk -v r="$kovo_rss" -v b="$body" 'BEGIN {print r * 1024 / b}')"
+  kill "$api_pid" 2>/dev/null || true
+  wait "$api_pid" 2>/dev/null || true
+  api_pid=""
+done
