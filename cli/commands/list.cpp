@@ -63,20 +63,24 @@ core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service:
                                   const ResponseParser& parser) {
   auto request = buildListBackupsRequest(serviceInfo, cfMetadata.Token, limit);
   if (!request.ok()) return request.error();
-  auto response = httpClient.Do(*request);
-  if (!response.ok()) {
-    return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
-                      response.error());
-  }
   Backups record{{}, cfMetadata, serviceInfo.Name};
-  ContextMembers dropped;
-  if (auto parsed = parser.Parse(*response,
-                                 [&record, &dropped](json::Fields& f) {
-                                   record.Bind(f);
-                                   dropped.Bind(f);
-                                 });
-      !parsed.ok()) {
-    return parsed.error();
+  {
+    // The answer, body and all, goes once decoded: a long listing is never
+    // held twice while it is sorted and printed.
+    auto response = httpClient.Do(*request);
+    if (!response.ok()) {
+      return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
+                        response.error());
+    }
+    ContextMembers dropped;
+    if (auto parsed = parser.Parse(*response,
+                                   [&record, &dropped](json::Fields& f) {
+                                     record.Bind(f);
+                                     dropped.Bind(f);
+                                   });
+        !parsed.ok()) {
+      return parsed.error();
+    }
   }
   // In place: equal timestamps may come out in any order, and a long
   // listing gets no second copy.

@@ -81,6 +81,10 @@ class Layout {
     const std::size_t columns = std::min(cells.size(), widths_.size());
     for (std::size_t c = 0; c < columns; ++c) {
       std::string_view rest = cells[c];
+      if (PlainAscii(rest)) {
+        widths_[c] = std::max(widths_[c], TrimTrailingBlanks(rest).size());
+        continue;
+      }
       do {
         widths_[c] = std::max(widths_[c], LineWidth(NextLine(rest), scratch_));
       } while (!rest.empty());
@@ -90,12 +94,15 @@ class Layout {
   void Write(bool header, const std::vector<std::string_view>& cells) {
     const std::size_t columns = std::min(cells.size(), widths_.size());
     std::size_t height = 1;
-    for (std::size_t c = 0; c < columns; ++c) height = std::max(height, LineCount(cells[c]));
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (!PlainAscii(cells[c])) height = std::max(height, LineCount(cells[c]));
+    }
     rest_.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(columns));
     for (std::size_t i = 0; i < height; ++i) {
       const std::size_t line_start = text.size();
       for (std::size_t c = 0; c < columns; ++c) {
-        const std::size_t width = WriteCellLine(CellStyle(header, c), NextLine(rest_[c]));
+        const std::string_view line = height == 1 ? rest_[c] : NextLine(rest_[c]);
+        const std::size_t width = WriteCellLine(CellStyle(header, c), line);
         if (c + 1 < columns) text.append(widths_[c] - width, ' ').append(kColumnSpacing);
       }
       while (text.size() > line_start && (text.back() == ' ' || text.back() == '\t')) {

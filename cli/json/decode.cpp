@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/json/fold.h"
@@ -36,12 +37,26 @@ struct Field {
 };
 
 // The fields one record type declares, in declaration order.
-struct Schema {
+class Schema {
+ public:
   std::vector<Field> fields;
 
   // Exact key first, else the first field whose key equals it ignoring
-  // letter case.
-  const Field* Match(std::string_view key) const {
+  // letter case. The members of a list's records repeat their keys, so the
+  // first few keys met are remembered with their outcome.
+  const Field* Match(std::string_view key) {
+    for (const auto& [seen, field] : seen_) {
+      if (seen == key) return field;
+    }
+    const Field* field = Find(key);
+    if (seen_.size() < kRemembered) seen_.emplace_back(std::string(key), field);
+    return field;
+  }
+
+ private:
+  static constexpr size_t kRemembered = 16;
+
+  const Field* Find(std::string_view key) const {
     for (const Field& field : fields) {
       if (field.key == key) return &field;
     }
@@ -50,6 +65,8 @@ struct Schema {
     }
     return nullptr;
   }
+
+  std::vector<std::pair<std::string, const Field*>> seen_;
 };
 
 // Notes the fields of one record relative to its address.
@@ -116,23 +133,42 @@ bool PlainAscii(const char* s, size_t n) {
   return true;
 }
 
-// Checks the syntax only, with the tree's nesting limit.
+// Arrays of at least this many elements have their length noted by the
+// syntax check, so that a list is filled without growing: as each takes at
+// least two bytes per element, the notes stay small beside the text.
+constexpr size_t kNotedLength = 256;
+
+// Checks the syntax only, with the tree's nesting limit, and notes the
+// lengths of long arrays by their order of appearance.
 class SyntaxCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SyntaxCheck> {
  public:
+  std::map<size_t, size_t> lengths;  // array ordinal -> element count
+
   bool Default() { return true; }
   bool StartObject() { return ++depth_ <= kMaxDepth; }
-  bool StartArray() { return ++depth_ <= kMaxDepth; }
+  bool StartArray() {
+    open_.push_back(arrays_++);
+    return ++depth_ <= kMaxDepth;
+  }
   bool EndObject(rapidjson::SizeType) { return --depth_, true; }
-  bool EndArray(rapidjson::SizeType) { return --depth_, true; }
+  bool EndArray(rapidjson::SizeType count) {
+    if (count >= kNotedLength) lengths.emplace(open_.back(), count);
+    open_.pop_back();
+    return --depth_, true;
+  }
 
  private:
   size_t depth_ = 0;
+  size_t arrays_ = 0;
+  std::vector<size_t> open_;  // ordinals of the arrays open
 };
 
 // Binds the events of a well-formed text.
 class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
  public:
-  Binder(const Prepared& prepared, const std::function<void(Fields&)>& bind) : prepared_(prepared) {
+  Binder(const Prepared& prepared, const std::map<size_t, size_t>& lengths,
+         const std::function<void(Fields&)>& bind)
+      : prepared_(prepared), lengths_(lengths) {
     // The top-level record is met once: its fields are noted with their
     // addresses.
     Collector collector(top_, nullptr);
@@ -240,11 +276,15 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   bool StartArray() {
+    const size_t ordinal = arrays_++;
     if (skip_ > 0) return Deeper();
     const Place place = Next();
     if (place.where == Where::kField && place.field->kind == Kind::List) {
       void* list = Address(*place.field);
       place.field->ops->clear(list);
+      if (const auto noted = lengths_.find(ordinal); noted != lengths_.end()) {
+        place.field->ops->reserve(list, noted->second);
+      }
       path_.push_back(&place.field->key);
       frames_.push_back({nullptr, 0, place.field->ops, list, true});
       return true;
@@ -259,7 +299,7 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
  private:
   // An object being bound, or a list being filled.
   struct Frame {
-    const Schema* schema;          // of the object's record
+    Schema* schema;                // of the object's record
     std::uintptr_t base;           // the record (0 at the top level: absolute addresses)
     const ListOps* ops = nullptr;  // of the list
     void* list = nullptr;
@@ -331,7 +371,7 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
     return frame.ops->append(frame.list);
   }
 
-  const Schema& SchemaOf(BindFunction bind, void* record) {
+  Schema& SchemaOf(BindFunction bind, void* record) {
     auto [it, added] = schemas_.try_emplace(bind);
     if (added) {
       it->second = std::make_unique<Schema>();
@@ -363,12 +403,14 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   const Prepared& prepared_;
+  const std::map<size_t, size_t>& lengths_;
   Schema top_;
   std::map<BindFunction, std::unique_ptr<Schema>> schemas_;
   std::vector<Frame> frames_;
   std::vector<const std::string*> path_;  // keys of the fields being filled, outermost first
   size_t skip_ = 0;                       // depth inside a value being skipped
   size_t numbers_ = 0;
+  size_t arrays_ = 0;
 };
 
 }  // namespace
@@ -380,7 +422,7 @@ core::Status Decode(std::string_view text, bool first_value,
   if (std::string message = Read(text, prepared, check, first_value); !message.empty()) {
     return core::Fail(std::move(message));
   }
-  Binder binder(prepared, bind);
+  Binder binder(prepared, check.lengths, bind);
   if (std::string message = Read(text, prepared, binder, first_value); !message.empty()) {
     return core::Fail(std::move(message));
   }

@@ -64,13 +64,15 @@ void BindRecord(void* record, Fields& f) {
 // A list of records, seen without the record type.
 struct ListOps {
   void (*clear)(void* list);
-  void* (*append)(void* list);  // appends a fresh record and gives it
-  BindFunction bind;            // of one record
+  void (*reserve)(void* list, size_t count);  // room for count records
+  void* (*append)(void* list);                // appends a fresh record and gives it
+  BindFunction bind;                          // of one record
 };
 
 template <class R>
 inline constexpr ListOps kListOps = {
     [](void* list) { static_cast<std::vector<R>*>(list)->clear(); },
+    [](void* list, size_t count) { static_cast<std::vector<R>*>(list)->reserve(count); },
     [](void* list) -> void* { return &static_cast<std::vector<R>*>(list)->emplace_back(); },
     &BindRecord<R>,
 };
