@@ -79,7 +79,8 @@ inline constexpr ListOps kListOps = {
 
 // The declarations a record makes in its Bind function. Implemented by the
 // decoders; records only call it. A record type declares the same fields,
-// in the same order, every time, so a decoder may note them once per type.
+// all members of the record itself, in the same order every time, so a
+// decoder may note them once per type as offsets within the record.
 class Fields {
  public:
   virtual ~Fields() = default;

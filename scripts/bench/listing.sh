@@ -5,12 +5,15 @@
 # Answers of 10,000, 100,000 and 1,000,000 backups in random order are served
 # by the fake lifecycle API over TLS from a file. Both outputs must be
 # byte-identical. Runs alternate (kovo first, then Go first); the table shows
-# medians of wall time, the median of the paired ratios, and peak RSS from
-# /usr/bin/time.
+# medians of wall time, the median of the paired wall-time ratios, the
+# median CPU time (user + system) of each program and its ratio, and peak
+# RSS from /usr/bin/time (for kovo its own process, measured from inside
+# the fake host; the body's size for comparison).
 #
 # Environment: LISTING_SIZES (default "10000 100000 1000000"), LISTING_REPS
 # (paired runs per size, default 7), BENCH_BUILD (build directory, default
-# build).
+# build), BENCH_PLUGIN (another plugin binary to measure, for example an
+# older build; nothing is built then).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -19,8 +22,12 @@ reps=${LISTING_REPS:-7}
 build=${BENCH_BUILD:-build}
 [ -x /usr/bin/time ] || { echo "listing: /usr/bin/time is missing (Debian package time)" >&2; exit 1; }
 
-cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j2 --target kovo >/dev/null
+plugin=${BENCH_PLUGIN:-}
+if [ -z "$plugin" ]; then
+  cmake -S . -B "$build" >/dev/null
+  cmake --build "$build" -j2 --target kovo >/dev/null
+  plugin=$root/$build/kovo
+fi
 work=$(mktemp -d)
 api_pid=""
 cleanup() {
@@ -35,15 +42,15 @@ trap cleanup EXIT
 # the peak RSS is the plugin's own.
 cat >"$work/timed-kovo" <<SH
 #!/bin/sh
-exec /usr/bin/time -f %M -o "$work/rss" "$root/$build/kovo" "\$@"
+exec /usr/bin/time -f "%M %U %S" -o "$work/rss" "$plugin" "\$@"
 SH
 chmod +x "$work/timed-kovo"
 
 now() { date +%s%N; }
 median() { sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
-printf '%-10s %9s %11s %11s %8s %10s %10s %9s\n' backups "body MB" "kovo ms" "Go ms" ratio \
-  "kovo RSS" "Go RSS" "RSS/body"
+printf '%-9s %8s %9s %9s %7s %10s %10s %7s %9s %9s %8s\n' backups "body MB" "kovo ms" "Go ms" \
+  ratio "kovo CPU" "Go CPU" ratio "kovo RSS" "Go RSS" RSS/body
 for n in $sizes; do
   "$work/benchlist" gen -n "$n" -seed 1 >"$work/body.json"
   body=$(stat -c %s "$work/body.json")
@@ -65,18 +72,22 @@ for n in $sizes; do
       -l "$n" >"$work/kovo.out"
     end=$(now)
     echo $(((end - start) / 1000)) >>"$work/kovo.us"
-    cat "$work/rss" >>"$work/kovo.rss"
+    read -r rss user sys <"$work/rss"
+    echo "$rss" >>"$work/kovo.rss"
+    awk -v u="$user" -v s="$sys" 'BEGIN {print (u + s) * 1000}' >>"$work/kovo.cpu"
   }
   run_go() {
     local start end
     start=$(now)
-    /usr/bin/time -f %M -o "$work/rss" "$work/benchlist" list \
+    /usr/bin/time -f "%M %U %S" -o "$work/rss" "$work/benchlist" list \
       -url "$base/backups?limit=$n&service_instance_guid=db-guid" >"$work/go.out"
     end=$(now)
     echo $(((end - start) / 1000)) >>"$work/go.us"
-    cat "$work/rss" >>"$work/go.rss"
+    read -r rss user sys <"$work/rss"
+    echo "$rss" >>"$work/go.rss"
+    awk -v u="$user" -v s="$sys" 'BEGIN {print (u + s) * 1000}' >>"$work/go.cpu"
   }
-  rm -f "$work"/kovo.us "$work"/go.us "$work"/kovo.rss "$work"/go.rss "$work/ratios"
+  rm -f "$work"/*.us "$work"/*.rss "$work"/*.cpu "$work/ratios"
   run_kovo
   run_go  # warm-up pair, not counted
   cmp -s "$work/kovo.out" "$work/go.out" || {
@@ -84,7 +95,7 @@ for n in $sizes; do
     diff "$work/kovo.out" "$work/go.out" | head -5 >&2
     exit 1
   }
-  rm -f "$work"/kovo.us "$work"/go.us "$work"/kovo.rss "$work"/go.rss
+  rm -f "$work"/*.us "$work"/*.rss "$work"/*.cpu
   for rep in $(seq "$reps"); do
     if [ $((rep % 2)) -eq 1 ]; then run_kovo; run_go; else run_go; run_kovo; fi
     k=$(tail -1 "$work/kovo.us"); g=$(tail -1 "$work/go.us")
@@ -94,12 +105,14 @@ for n in $sizes; do
   kovo_ms=$(median <"$work/kovo.us" | awk '{printf "%.1f", $1 / 1000}')
   go_ms=$(median <"$work/go.us" | awk '{printf "%.1f", $1 / 1000}')
   ratio=$(median <"$work/ratios" | awk '{printf "%.2f", $1}')
+  kovo_cpu=$(median <"$work/kovo.cpu")
+  go_cpu=$(median <"$work/go.cpu")
   kovo_rss=$(median <"$work/kovo.rss")
   go_rss=$(median <"$work/go.rss")
-  printf '%-10s %9.1f %11s %11s %7sx %9.1fM %9.1fM %8.2fx\n' "$n" "$(awk -v b="$body" 'BEGIN {print b / 1e6}')" \
-    "$kovo_ms" "$go_ms" "$ratio" "$(awk -v r="$kovo_rss" 'BEGIN {print r / 1024}')" \
-    "$(awk -v r="$go_rss" 'BEGIN {print r / 1024}')" \
-    "$(awk -v r="$kovo_rss" -v b="$body" 'BEGIN {print r * 1024 / b}')"
+  awk -v n="$n" -v b="$body" -v km="$kovo_ms" -v gm="$go_ms" -v r="$ratio" -v kc="$kovo_cpu" \
+    -v gc="$go_cpu" -v kr="$kovo_rss" -v gr="$go_rss" 'BEGIN {
+      printf "%-9s %8.1f %9s %9s %6sx %8.0fms %8.0fms %6.2fx %8.1fM %8.1fM %7.2fx\n", n, b / 1e6,
+        km, gm, r, kc, gc, (gc > 0 ? kc / gc : 0), kr / 1024, gr / 1024, kr * 1024 / b }'
   kill "$api_pid" 2>/dev/null || true
   wait "$api_pid" 2>/dev/null || true
   api_pid=""
