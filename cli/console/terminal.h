@@ -36,9 +36,10 @@ int OutputWidth();
 // parser shows it as the program name in help texts.
 std::string ProgramPath();
 
-// On Windows, adds processed output and virtual-terminal processing to the
-// standard output console's mode so SGR sequences show as colours; failures
-// are ignored. Elsewhere, makes a write to a pipe whose reader went away
+// On Windows, puts the standard streams in binary mode (no line-end
+// translation) and adds processed output and virtual-terminal processing to
+// the standard output console's mode so SGR sequences show as colours;
+// failures are ignored. Elsewhere, makes a write to a pipe whose reader went away
 // fail instead of ending the process. Called once at start.
 void PrepareConsole();
 

@@ -1,6 +1,7 @@
 // Windows implementation of the terminal seam (console API).
 #ifdef _WIN32
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -70,6 +71,9 @@ int OutputWidth() {
 }
 
 void PrepareConsole() {
+  // Bytes pass unchanged: "\n" stays one byte in pipes and files, as
+  // elsewhere, and input is not cut at Ctrl-Z.
+  for (int fd : {kStdin, kStdout, kStderr}) _setmode(fd, _O_BINARY);
   HANDLE handle = HandleOf(kStdout);
   DWORD mode = 0;
   if (!GetConsoleMode(handle, &mode)) return;
