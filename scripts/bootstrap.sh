@@ -3,7 +3,8 @@
 # Idempotent, and quiet when everything is already present.
 set -euo pipefail
 packages=(cmake make g++ libcurl4-openssl-dev rapidjson-dev libgtest-dev libgmock-dev
-          golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix)
+          golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix
+          libz-mingw-w64-dev wine wine64 libgnutls30)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

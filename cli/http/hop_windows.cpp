@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,18 @@ std::string ObjectName(const std::string& target) {
     }
   }
   return target;
+}
+
+// The answer's Content-Length as a number, if it has a valid one.
+std::optional<uint64_t> ContentLength(const Header& header) {
+  auto text = header.Get("Content-Length");
+  if (!text || text->empty() || text->size() > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : *text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
 }
 
 class WinHttpHopSender : public HopSender {
@@ -223,6 +237,9 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
 
   auto encoding = response.Header.Get("Content-Encoding");
   BodySink sink(encoding && IsGzipEncoding(*encoding));
+  // A body shorter than its declared length was cut: WinHTTP may end it quietly.
+  const std::optional<uint64_t> declared = ContentLength(response.Header);
+  uint64_t received = 0;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     DWORD got = 0;
@@ -231,9 +248,14 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
       break;
     }
     if (got == 0) {
+      if (declared && received < *declared) {
+        response.BodyError = core::Fail("unexpected EOF");
+        break;
+      }
       if (auto finished = sink.Finish(); !finished.ok()) response.BodyError = finished.error();
       break;
     }
+    received += got;
     if (auto appended = sink.Append(std::string_view(buffer.data(), got)); !appended.ok()) {
       response.BodyError = appended.error();
       break;

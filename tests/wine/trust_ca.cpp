@@ -2,8 +2,11 @@
 // file to the local machine's trusted roots, so that a plugin verifying
 // against the Windows certificate store trusts the fake lifecycle API.
 // Usage: trust_ca.exe FILE.pem
-#include <wincrypt.h>
+// windows.h comes first: wincrypt.h needs its types.
 #include <windows.h>
+// clang-format off
+#include <wincrypt.h>
+// clang-format on
 
 #include <cstdio>
 #include <fstream>
