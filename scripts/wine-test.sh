@@ -56,7 +56,7 @@ export KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEAPI=$peers/fa
 # The cases run under Wine, by test and case name.
 selections=(
   'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestTokenOnlyInAuthorization|TestReaderOfOutputGone'
-  'TestBackup/^(accepted|202_with_user_message|500_without_message|certificate_not_trusted|host_skips_validation)$'
+  'TestBackup/^(accepted|host_name_resolved|202_with_user_message|500_without_message|certificate_not_trusted|host_skips_validation)$'
   'TestRestore/^(forced|answer_y|answer_yes_with_carriage_return|capital_Yes_asked_again,_then_n|no_input|input_ends_mid-line|latest,_confirmed)$'
   'TestListBackups/^(sorted,_default_limit|no_backups|not_found)$'
   'TestGetStatus/^(backup|restore_to_a_target_time|no_operation)$'

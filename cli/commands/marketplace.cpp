@@ -15,6 +15,12 @@ core::Result<Marketplace> NewMarketplace(cf::CFClient& client, const cf::Metadat
   Marketplace marketplace;
   for (const auto& offering : *offerings) {
     catalogMetadata catalog;
+    // A broker need not publish catalog metadata: an absent or null "extra"
+    // reaches us as empty text and means the offering has no lifecycle API.
+    if (offering.Extra.empty()) {
+      marketplace.ServiceBrokers.push_back({offering.Name, false});
+      continue;
+    }
     if (auto decoded = json::DecodeWhole(offering.Extra, catalog); !decoded.ok()) {
       return core::Wrap("failed to parse service offering catalog", decoded.error());
     }

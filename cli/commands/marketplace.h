@@ -40,9 +40,10 @@ struct Marketplace {
 };
 
 // Reads the space's offerings and decodes each catalog extension as one
-// whole JSON document. An extension that does not decode fails the whole
-// listing with "failed to parse service offering catalog: %s"; failures of
-// the client pass unchanged.
+// whole JSON document. An empty extension (the offering publishes no catalog
+// metadata) is listed as not supported; any other extension that does not
+// decode fails the whole listing with "failed to parse service offering
+// catalog: %s"; failures of the client pass unchanged.
 core::Result<Marketplace> NewMarketplace(cf::CFClient& client, const cf::Metadata& cfMetadata);
 
 }  // namespace commands

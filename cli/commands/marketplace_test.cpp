@@ -92,12 +92,30 @@ TEST_F(MarketplaceTest, NoOfferingsPrintsTheHeaderRowAlone) {
   EXPECT_EQ(printed.find("secret-token"), std::string::npos);
 }
 
+TEST_F(MarketplaceTest, AnEmptyExtensionIsListedAsNotSupportedAnywhereInTheList) {
+  const std::vector<std::vector<cf::SpaceService>> lists = {
+      {offering("bare", ""), offering("pg", R"({"kovo": true})"), offering("mq", "{}")},
+      {offering("pg", R"({"kovo": true})"), offering("bare", ""), offering("mq", "{}")},
+      {offering("pg", R"({"kovo": true})"), offering("mq", "{}"), offering("bare", "")},
+  };
+  for (const auto& list : lists) {
+    FixedCFClient client(list);
+    auto m = NewMarketplace(client, kContext);
+    ASSERT_TRUE(m.ok()) << m.error().message;
+    ASSERT_EQ(m->ServiceBrokers.size(), 3u);
+    for (size_t i = 0; i < list.size(); ++i) {
+      EXPECT_EQ(m->ServiceBrokers[i].Name, list[i].Name);
+      EXPECT_EQ(m->ServiceBrokers[i].KOVO, list[i].Name == "pg") << list[i].Name;
+    }
+  }
+}
+
 TEST_F(MarketplaceTest, OneUndecodableExtensionFailsTheWholeListing) {
   struct Case {
     const char* extra;
     const char* want;  // the whole message, or empty when only the prefix is fixed
   } cases[] = {
-      {"", "failed to parse service offering catalog: unexpected end of JSON input"},
+      {" ", "failed to parse service offering catalog: unexpected end of JSON input"},
       {R"({"kovo": "true"})", ""},
       {R"({"kovo": 1})", ""},
       {R"([{"kovo": true}])", ""},
@@ -107,9 +125,9 @@ TEST_F(MarketplaceTest, OneUndecodableExtensionFailsTheWholeListing) {
       {R"({"kovo": true)", ""},
   };
   for (const auto& c : cases) {
-    // The bad extension stands between good ones.
+    // The bad extension stands between good ones, and an empty one is there too.
     FixedCFClient client(std::vector<cf::SpaceService>{offering("a", R"({"kovo": true})"),
-                                                       offering("b", c.extra),
+                                                       offering("bare", ""), offering("b", c.extra),
                                                        offering("c", R"({"kovo": true})")});
     auto m = NewMarketplace(client, kContext);
     ASSERT_FALSE(m.ok()) << c.extra;
@@ -158,16 +176,31 @@ TEST_F(MarketplaceTest, ReadsEveryPageThroughThePlatformClient) {
   ASSERT_TRUE(empty.ok()) << empty.error().message;
   EXPECT_EQ(Printed(*empty), kHeading + std::string("service   supports KOVO\n"));
 
-  // An offering whose "extra" is null in the API has no extension at all.
+  // An offering whose "extra" is null or absent in the API publishes no
+  // catalog metadata: it is listed, as not supported, on any page.
   cf::FakeCliConnection nullHost;
+  nullHost.Curl("/v2/spaces/space-guid/services",
+                std::vector<std::string>{
+                    R"({"next_url": "/v2/spaces/space-guid/services?page=2", "resources": [)",
+                    R"({"entity": {"label": "pg", "extra": null}}]})"});
   nullHost.Curl(
-      "/v2/spaces/space-guid/services",
-      std::vector<std::string>{R"({"resources": [{"entity": {"label": "pg", "extra": null}}]})"});
+      "/v2/spaces/space-guid/services?page=2",
+      std::vector<std::string>{R"({"resources": [{"entity": {"label": "redis"}},)",
+                               R"({"entity": {"label": "mq", "extra": "{\"kovo\": 1}"}}]})"});
   cf::Client nullClient(nullHost);
   auto failed = NewMarketplace(nullClient, kContext);
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().message,
-            "failed to parse service offering catalog: unexpected end of JSON input");
+  EXPECT_EQ(failed.error().message.rfind("failed to parse service offering catalog: ", 0), 0u);
+  cf::FakeCliConnection listHost;
+  listHost.answers = nullHost.answers;
+  listHost.answers[{"curl", "/v2/spaces/space-guid/services?page=2"}] = {
+      std::vector<std::string>{R"({"resources": [{"entity": {"label": "redis"}}]})"}};
+  cf::Client listClient(listHost);
+  auto listed = NewMarketplace(listClient, kContext);
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  EXPECT_EQ(Printed(*listed), kHeading + std::string("service   supports KOVO\n"
+                                                     "pg        no\n"
+                                                     "redis     no\n"));
 }
 
 TEST_F(MarketplaceTest, HeadingValuesAreHighlightedWithColour) {

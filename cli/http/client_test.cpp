@@ -34,7 +34,7 @@ TEST(GuardTest, PlainHTTPIsRefusedUnlessAllowed) {
     const char* error;  // nullptr: handed on
   } cases[] = {
       {"http://u:pw@api.example:8080/p/x?q=1", false,
-       "http is not allowed, url: http://u:pw@api.example:8080/p/x?q=1"},
+       "http is not allowed, url: http://u:***@api.example:8080/p/x?q=1"},
       {"HTTP://api.example/x", false, "http is not allowed, url: http://api.example/x"},
       {"Http://api.example/x", false, "http is not allowed, url: http://api.example/x"},
       {"http://api.example/x", true, nullptr},

@@ -25,9 +25,12 @@ core::Status Client::CheckRestorePointSupport(const std::string& restorePoint) c
   }
   // Only the features of a 200 answer are read.
   request->ReadsBody = [](int status) { return status == 200; };
+  // Messages name the endpoint with a password of its user part as "***".
+  const std::string shown =
+      request->URL.User && request->URL.User->has_password ? request->URL.Redacted() : target;
   auto response = client_->Do(*request);
   if (!response.ok()) {
-    return core::Wrap("failed to GET endpoint " + core::Quote(target), response.error());
+    return core::Wrap("failed to GET endpoint " + core::Quote(shown), response.error());
   }
   if (response->StatusCode == 404) {
     return core::Fail(
@@ -35,12 +38,12 @@ core::Status Client::CheckRestorePointSupport(const std::string& restorePoint) c
         "recovery");
   }
   if (response->StatusCode != 200) {
-    return core::Fail("unexpected response from /info endpoint " + core::Quote(target) + ": " +
+    return core::Fail("unexpected response from /info endpoint " + core::Quote(shown) + ": " +
                       response->Status);
   }
   FeaturesInfo info;
   if (auto decoded = decodeFeatures(*response, info); !decoded.ok()) {
-    return core::Wrap("failed to decode response from /info endpoint " + core::Quote(target),
+    return core::Wrap("failed to decode response from /info endpoint " + core::Quote(shown),
                       decoded.error());
   }
   if (restorePoint == "latest" || restorePoint == "full-only") {

@@ -95,6 +95,24 @@ TEST(CheckRestorePointSupportTest, Failures) {
   EXPECT_FALSE(unused.sent.has_value());
 }
 
+TEST(CheckRestorePointSupportTest, MessagesHideThePasswordOfTheURL) {
+  const core::Result<http::Response> answers[] = {
+      core::Fail("connection refused"),
+      answer(503, "503 Down", ""),
+      answer(200, "200 OK", "{"),
+  };
+  for (const auto& a : answers) {
+    FakeDoer doer(a);
+    auto got =
+        NewClient("https://svc:secret@api.example/v1", doer).CheckRestorePointSupport("latest");
+    ASSERT_FALSE(got.ok());
+    EXPECT_NE(got.error().message.find("\"https://svc:***@api.example/v1/info\""),
+              std::string::npos)
+        << got.error().message;
+    EXPECT_EQ(got.error().message.find("secret"), std::string::npos) << got.error().message;
+  }
+}
+
 TEST(CheckRestorePointSupportTest, CutBodyReportsTheReadFailureUnlessTheValueIsComplete) {
   http::Response cut = answer(200, "200 OK", "{\"features\":{\"incremental");
   cut.BodyError = core::Fail("transfer closed");

@@ -40,6 +40,12 @@ func TestBackup(t *testing.T) {
 		{Name: "host skips validation", Words: []string{"backup", "my-db"}, Routes: []Route{accepted},
 			Env: []string{}, Scenario: func(sc *Scenario, _ *API) { sc.SSLDisabled = true },
 			Stdout: "OK\n", Requests: sent},
+		{Name: "host name resolved", Words: []string{"backup", "named-db"},
+			Routes: []Route{{Method: "POST", Path: "/service_instances/named-guid/backup"}},
+			Scenario: func(sc *Scenario, api *API) {
+				sc.Commands = append(sc.Commands, Instance(t, "named-db", "named-guid", "kovo-db", Supported(t, api.Localhost))...)
+			},
+			Stdout: "OK\n", Requests: []string{"POST /service_instances/named-guid/backup " + backupBody}},
 		{Name: "offering without support", Words: []string{"backup", "legacy-db"}, Status: 1,
 			Stderr:   "Failed to get service instance metadata for \"legacy-db\": service \"legacy\" does not support backups\n",
 			Requests: []string{}},

@@ -1,8 +1,10 @@
 package e2e
 
 import (
+	"encoding/json"
 	"fmt"
 	"os"
+	"strings"
 	"testing"
 )
 
@@ -144,8 +146,24 @@ func TestMarketplace(t *testing.T) {
 		{Name: "alias, no offerings", Words: []string{"m"}, Scenario: offerings(t, []string{`{"resources":[]}`}),
 			Stdout: marketHeading + "service   supports KOVO\n"},
 		{Name: "empty extension", Words: []string{"m"},
-			Scenario: offerings(t, []string{"kovo-db", supported}, []string{"broken", ""}), Status: 1,
-			Stderr: failed + "failed to parse service offering catalog: unexpected end of JSON input\n"},
+			Scenario: offerings(t, []string{"bare", "", "kovo-db", supported}, []string{"plain", ""}),
+			Stdout:   marketHeading + "service   supports KOVO\nbare      no\nkovo-db   yes\nplain     no\n"},
+		{Name: "empty extension beside a broken one", Words: []string{"m"},
+			Scenario: offerings(t, []string{"bare", "", "kovo-db", supported}, []string{"odd", `{"kovo":1}`}),
+			Status:   1, Stderr: failed + "failed to parse service offering catalog: ..."},
+		{Name: "pages as the Cloud Controller sends them", Words: []string{"m"},
+			Scenario: func(sc *Scenario, api *API) {
+				next := "/v2/spaces/space-guid/services?order-direction=asc&page=2&results-per-page=50"
+				sc.Commands = append(sc.Commands,
+					HostCommand{Args: []string{"curl", "/v2/spaces/space-guid/services"},
+						Lines: ccPage(t, next, ccOffering("user-provided-syslog", nil), ccOffering("kovo-db", &supported))},
+					HostCommand{Args: []string{"curl", next},
+						Lines: ccPage(t, "", ccOffering("p-redis", nil))})
+			},
+			Stdout: marketHeading + "service                supports KOVO\n" +
+				"user-provided-syslog   no\n" +
+				"kovo-db                yes\n" +
+				"p-redis                no\n"},
 		{Name: "flag as text", Words: []string{"m"}, Scenario: offerings(t, []string{"odd", `{"kovo":"true"}`, "x", "{}"}),
 			Status: 1, Stderr: failed + "failed to parse service offering catalog: ..."},
 		{Name: "page not JSON", Words: []string{"m"},
@@ -158,6 +176,43 @@ func TestMarketplace(t *testing.T) {
 			},
 			Status: 1, Stderr: failed + "Error executing cli core command\n"},
 	})
+}
+
+// ccOffering is one service offering as the Cloud Controller lists it, every
+// usual field present; extra nil stands for the API's null.
+func ccOffering(label string, extra *string) map[string]any {
+	var ext any
+	if extra != nil {
+		ext = *extra
+	}
+	guid := "guid-" + label
+	return map[string]any{
+		"metadata": map[string]any{"guid": guid, "url": "/v2/services/" + guid,
+			"created_at": "2024-03-05T14:07:09Z", "updated_at": "2024-03-05T14:07:09Z"},
+		"entity": map[string]any{
+			"label": label, "provider": nil, "url": nil, "description": label + " service",
+			"long_description": nil, "version": nil, "info_url": nil, "active": true, "bindable": true,
+			"unique_id": "id-" + label, "extra": ext, "tags": []string{}, "requires": []string{},
+			"documentation_url": nil, "service_broker_guid": "broker-guid", "service_broker_name": "broker",
+			"plan_updateable": false, "bindings_retrievable": true, "instances_retrievable": true,
+			"allow_context_updates": false, "service_plans_url": "/v2/services/" + guid + "/service_plans"},
+	}
+}
+
+// ccPage is a page of offerings as `cf curl` prints it: indented, one
+// line per host output line; next "" stands for a null next_url.
+func ccPage(t *testing.T, next string, resources ...map[string]any) []string {
+	var nextURL any
+	if next != "" {
+		nextURL = next
+	}
+	page := map[string]any{"total_results": 3, "total_pages": 2, "prev_url": nil,
+		"next_url": nextURL, "resources": resources}
+	data, err := json.MarshalIndent(page, "", "   ")
+	if err != nil {
+		t.Fatal(err)
+	}
+	return strings.Split(string(data), "\n")
 }
 
 // A reader of standard output that went away (cf kovo ls db | head -0) makes

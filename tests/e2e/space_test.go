@@ -35,10 +35,11 @@ type Route struct {
 
 // API is a running fake lifecycle API.
 type API struct {
-	Base   string `json:"base"`
-	Plain  string `json:"plain"`
-	CA     string `json:"-"`
-	record string
+	Base      string `json:"base"`
+	Localhost string `json:"localhost"` // Base with the name localhost in place of the address
+	Plain     string `json:"plain"`
+	CA        string `json:"-"`
+	record    string
 }
 
 // Request is one request the fake API received.

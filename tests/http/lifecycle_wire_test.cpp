@@ -86,8 +86,8 @@ TEST_F(WireTest, BackupAndRestoreArriveAsBuilt) {
   EXPECT_THAT(backup.HeaderValues("Content-Type"), ElementsAre("application/json"));
   EXPECT_THAT(backup.HeaderValues("Content-Length"), ElementsAre("44"));
   EXPECT_THAT(backup.HeaderValues("Accept-Encoding"), ElementsAre("gzip"));
-  // The client's own name, nothing the program chose.
-  EXPECT_THAT(backup.HeaderValues("User-Agent"), ElementsAre(StartsWith("libcurl/")));
+  // The plugin's own name and version.
+  EXPECT_THAT(backup.HeaderValues("User-Agent"), ElementsAre(StartsWith("kovo/")));
 
   const auto& restore = requests[1];
   const std::string body =

@@ -1,0 +1,117 @@
+#include "cli/http/body.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace http {
+
+namespace {
+
+std::string limitCause(size_t limit) {
+  if (limit % (size_t{1} << 20) == 0) {
+    return "response body larger than " + std::to_string(limit >> 20) + " MiB";
+  }
+  return "response body larger than " + std::to_string(limit) + " bytes";
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+struct BodySink::Inflater {
+  z_stream stream{};
+  bool ready = false;
+  bool ended = false;
+  ~Inflater() {
+    if (ready) inflateEnd(&stream);
+  }
+};
+
+bool IsGzipEncoding(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  return equalFold(value, "gzip") || equalFold(value, "x-gzip");
+}
+
+BodySink::BodySink(bool gzip, size_t limit) : limit_(limit) {
+  if (gzip) {
+    inflater_ = std::make_unique<Inflater>();
+    // 16 + MAX_WBITS: a gzip wrapper, not a bare zlib stream.
+    inflater_->ready = inflateInit2(&inflater_->stream, 16 + MAX_WBITS) == Z_OK;
+  }
+}
+
+BodySink::~BodySink() = default;
+
+core::Status BodySink::fail(std::string cause) {
+  failure_ = core::Fail(std::move(cause));
+  return *failure_;
+}
+
+core::Status BodySink::Append(std::string_view raw) {
+  if (failure_) return *failure_;
+  if (inflater_) return inflate(raw);
+  if (raw.size() > limit_ - body_.size()) {
+    body_.append(raw.substr(0, limit_ - body_.size()));
+    return fail(limitCause(limit_));
+  }
+  body_.append(raw);
+  return {};
+}
+
+core::Status BodySink::inflate(std::string_view raw) {
+  Inflater& in = *inflater_;
+  if (!in.ready) return fail("gzip: cannot start the decoder");
+  in.stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  in.stream.avail_in = static_cast<uInt>(raw.size());
+  unsigned char chunk[64 * 1024];
+  // Output may still be held inside zlib after the input is used up: go on
+  // while the last call filled the whole chunk.
+  bool full = false;
+  while (in.stream.avail_in > 0 || full) {
+    if (in.ended) {
+      if (in.stream.avail_in == 0) break;
+      // Another gzip member follows the one that ended.
+      if (inflateReset(&in.stream) != Z_OK) return fail("gzip: cannot restart the decoder");
+      in.ended = false;
+    }
+    const uInt before = in.stream.avail_in;
+    in.stream.next_out = chunk;
+    in.stream.avail_out = sizeof chunk;
+    int rc = ::inflate(&in.stream, Z_NO_FLUSH);
+    size_t produced = sizeof chunk - in.stream.avail_out;
+    full = in.stream.avail_out == 0;
+    if (produced > limit_ - body_.size()) {
+      body_.append(reinterpret_cast<char*>(chunk), limit_ - body_.size());
+      return fail(limitCause(limit_));
+    }
+    body_.append(reinterpret_cast<char*>(chunk), produced);
+    if (rc == Z_STREAM_END) {
+      in.ended = true;
+    } else if (rc == Z_BUF_ERROR || (rc == Z_OK && produced == 0 && before == in.stream.avail_in)) {
+      break;  // nothing more can be made of the input so far
+    } else if (rc != Z_OK) {
+      return fail(std::string("gzip: invalid data") +
+                  (in.stream.msg != nullptr ? std::string(" (") + in.stream.msg + ")" : ""));
+    }
+  }
+  return {};
+}
+
+core::Status BodySink::Finish() {
+  if (failure_) return *failure_;
+  if (inflater_ && inflater_->ready && !inflater_->ended) {
+    // An empty body of a gzip answer is an empty body, as HEAD-like answers show.
+    if (inflater_->stream.total_in == 0) return {};
+    return fail("unexpected EOF");
+  }
+  return {};
+}
+
+}  // namespace http

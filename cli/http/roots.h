@@ -1,0 +1,22 @@
+// Where this system keeps its trusted root certificates, looked up in the
+// places the major Linux distributions (and Android) use: a directory of
+// OpenSSL hash links is preferred, since OpenSSL then reads only the
+// certificates a chain needs; otherwise the first bundle file found.
+#pragma once
+
+#include <string>
+
+#include "cli/core/result.h"
+
+namespace http {
+
+struct RootLocation {
+  std::string file;  // a PEM bundle, or ""
+  std::string dir;   // a hashed directory, or ""
+};
+
+// Looks under `prefix` (the file system's root when empty; tests pass a
+// temporary tree). Fails, naming the places looked at, when none holds roots.
+core::Result<RootLocation> FindSystemRoots(const std::string& prefix = "");
+
+}  // namespace http

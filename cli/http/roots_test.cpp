@@ -1,0 +1,102 @@
+#include "cli/http/roots.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace http {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RootsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("kovo-roots-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Lays out files ("path" -> content; a content of "->target" makes a symbolic link).
+  std::string tree(const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    for (const auto& [path, content] : files) {
+      fs::path p = root_.string() + path;
+      fs::create_directories(p.parent_path());
+      if (content.rfind("->", 0) == 0) {
+        fs::create_symlink(content.substr(2), p);
+      } else {
+        std::ofstream(p) << content;
+      }
+    }
+    return root_.string();
+  }
+
+  fs::path root_;
+};
+
+TEST_F(RootsTest, HashedDirectoriesComeBeforeBundles) {
+  const std::string pem = "-----BEGIN CERTIFICATE-----\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string file;  // relative to the tree, "" for none
+    std::string dir;
+  } cases[] = {
+      {"debian",
+       {{"/etc/ssl/certs/ca-certificates.crt", pem}, {"/etc/ssl/certs/5ad8a5d6.0", pem}},
+       "",
+       "/etc/ssl/certs"},
+      {"hash link to a certificate",
+       {{"/usr/share/ca/root.crt", pem},
+        {"/etc/ssl/certs/5ad8a5d6.1", "->/nonexistent"},
+        {"/etc/pki/tls/certs/0a1b2c3d.0", "->../../../../usr/share/ca/root.crt"},
+        {"/etc/ssl/cert.pem", pem}},
+       "",
+       "/etc/pki/tls/certs"},
+      {"bundle only (certificates without hash links)",
+       {{"/etc/ssl/certs/root.pem", pem}, {"/etc/pki/tls/certs/ca-bundle.crt", pem}},
+       "/etc/pki/tls/certs/ca-bundle.crt",
+       ""},
+      {"first bundle in order, empty ones skipped",
+       {{"/etc/ssl/certs/ca-certificates.crt", ""},
+        {"/etc/ssl/ca-bundle.pem", pem},
+        {"/etc/ssl/cert.pem", pem}},
+       "/etc/ssl/ca-bundle.pem",
+       ""},
+      {"alpine", {{"/etc/ssl/cert.pem", pem}}, "/etc/ssl/cert.pem", ""},
+      {"android",
+       {{"/system/etc/security/cacerts/00673b5b.0", pem}},
+       "",
+       "/system/etc/security/cacerts"},
+      {"names that only look like hashes",
+       {{"/etc/ssl/certs/5AD8A5D6.0", pem},
+        {"/etc/ssl/certs/5ad8a5d6.pem", pem},
+        {"/etc/ssl/cert.pem", pem}},
+       "/etc/ssl/cert.pem",
+       ""},
+  };
+  for (const auto& k : cases) {
+    std::string prefix = tree(k.files);
+    auto got = FindSystemRoots(prefix);
+    ASSERT_TRUE(got.ok()) << k.name << ": " << got.error().message;
+    EXPECT_EQ(got->file, k.file.empty() ? "" : prefix + k.file) << k.name;
+    EXPECT_EQ(got->dir, k.dir.empty() ? "" : prefix + k.dir) << k.name;
+  }
+}
+
+TEST_F(RootsTest, NoRootsIsAClearFailure) {
+  std::string prefix = tree({{"/etc/ssl/certs/README", "x"}, {"/etc/ssl/cert.pem", ""}});
+  auto got = FindSystemRoots(prefix);
+  ASSERT_FALSE(got.ok());
+  EXPECT_NE(got.error().message.find("no trusted root certificates"), std::string::npos);
+  EXPECT_NE(got.error().message.find("SSL_CERT_FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace http

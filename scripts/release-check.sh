@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Checks the release in dist/ (made by scripts/release.sh) with the test peers
+# of the normal build (build/): the end-to-end suite's main paths with the
+# Linux binary started inside an empty root directory (only the binary, the
+# test authority and /etc/hosts), so that a missing library or file cannot
+# hide; then the repository document and an install through it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+bin=$PWD/dist/kovo-linux-amd64
+[ -x "$bin" ] || { echo "release check: $bin is missing; run scripts/release.sh" >&2; exit 1; }
+if ! LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section"; then
+  echo "release check: $bin has a dynamic section" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The plugin as the harness starts it, but run by chroot in a fresh empty
+# root per run; the authority named by SSL_CERT_FILE is copied in.
+cat >"$work/kovo-in-empty-root" <<WRAPPER
+#!/bin/sh
+root=\$(mktemp -d)
+trap 'rm -rf "\$root"' EXIT
+mkdir "\$root/etc"
+cp "$bin" "\$root/kovo"
+printf '127.0.0.1 localhost\n::1 localhost\n' >"\$root/etc/hosts"
+if [ -n "\${SSL_CERT_FILE:-}" ]; then
+  cp "\$SSL_CERT_FILE" "\$root/ca.pem"
+  SSL_CERT_FILE=/ca.pem
+  export SSL_CERT_FILE
+fi
+chroot "\$root" /kovo "\$@"
+WRAPPER
+chmod +x "$work/kovo-in-empty-root"
+
+export GOCACHE=$PWD/build/go-cache GOPATH=$PWD/build/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local \
+  GOPROXY=off CGO_ENABLED=0
+top=$PWD
+cd tests
+KOVO_BIN="$work/kovo-in-empty-root" KOVO_FAKEHOST=$top/build/tests/kovo_fakehost \
+  KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \
+  go test -count=1 ./e2e \
+  -run '^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus)$'
+KOVO_DIST=$top/dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR=$top \
+  KOVO_VERSION="$version" go test -count=1 ./release
+echo "release check: dist/ passed in an empty root and through a repository"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the release artifacts into dist/:
+#   kovo-linux-amd64         one fully static, optimised, stripped binary
+#   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
+#   checksums.txt            sha256sum lines of both
+#   list                     a plugin repository document in the host's
+#                            format (SHA-1 checksums), so that dist/ served
+#                            over HTTP is a plugin repository
+# Settings from the environment: KOVO_VERSION (default: the build's default),
+# KOVO_RELEASE_URL (where the files will be downloaded from; default: a
+# file:// URL of dist/), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/bootstrap.sh
+jobs=$(nproc)
+
+version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+dist=$PWD/dist
+base_url=${KOVO_RELEASE_URL:-file://$dist}
+base_url=${base_url%/}
+max_bytes=$((12 * 1024 * 1024))
+
+fail() {
+  echo "release: $*" >&2
+  exit 1
+}
+
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVO_STATIC=ON -DKOVO_GO_TESTS=OFF \
+  -DKOVO_VERSION="$version" -DKOVO_WERROR=ON >/dev/null
+cmake --build build-release -j"$jobs" --target kovo
+
+rm -rf "$dist"
+mkdir -p "$dist"
+linux=kovo-linux-amd64
+strip -o "$dist/$linux" build-release/kovo
+
+# One file that runs anywhere: no dynamic section at all, and small enough to download.
+if ! LC_ALL=C readelf -d "$dist/$linux" | grep -q "There is no dynamic section"; then
+  fail "$linux is not linked statically"
+fi
+size=$(stat -c %s "$dist/$linux")
+[ "$size" -le "$max_bytes" ] || fail "$linux is $size bytes, more than $max_bytes"
+
+files=("$linux")
+windows=kovo-windows-amd64.exe
+if [ "${KOVO_RELEASE_WINDOWS:-1}" != 0 ]; then
+  KOVO_VERSION="$version" bash scripts/windows-build.sh
+  cp build-windows/kovo.exe "$dist/$windows"
+  files+=("$windows")
+fi
+
+bash scripts/repo-list.sh "$dist" "$base_url" "$version"
+
+echo "release $version in dist/:"
+(cd "$dist" && ls -l "${files[@]}" checksums.txt list | awk '{print "  " $5 "\t" $9}')

@@ -1,0 +1,199 @@
+// Package release checks the release directory as the host uses it: a
+// plugin repository whose document lists one binary per platform, installed
+// the way `cf install-plugin -r REPO NAME` does (fetch REPO/list, pick the
+// plugin and the binary of the platform, download it, compare its SHA-1,
+// start it with SendMetadata).
+//
+// Environment: KOVO_DIST (the release directory), KOVO_FAKEHOST (the fake
+// host), KOVO_SOURCE_DIR (for scripts/repo-list.sh), KOVO_VERSION (the
+// version the release was built with).
+package release
+
+import (
+	"crypto/sha1"
+	"crypto/sha256"
+	"encoding/hex"
+	"encoding/json"
+	"fmt"
+	"io"
+	"net/http"
+	"net/http/httptest"
+	"os"
+	"os/exec"
+	"path/filepath"
+	"strings"
+	"testing"
+)
+
+// Repository is the host's plugin repository document.
+type Repository struct {
+	Plugins []struct {
+		Name        string `json:"name"`
+		Description string `json:"description"`
+		Version     string `json:"version"`
+		Binaries    []struct {
+			Platform string `json:"platform"`
+			URL      string `json:"url"`
+			Checksum string `json:"checksum"`
+		} `json:"binaries"`
+	} `json:"plugins"`
+}
+
+func env(t *testing.T, name string) string {
+	v := os.Getenv(name)
+	if v == "" {
+		t.Skipf("%s is not set", name)
+	}
+	return v
+}
+
+func readRepository(t *testing.T, data []byte) Repository {
+	var repo Repository
+	dec := json.NewDecoder(strings.NewReader(string(data)))
+	dec.DisallowUnknownFields()
+	if err := dec.Decode(&repo); err != nil {
+		t.Fatalf("repository document: %v\n%s", err, data)
+	}
+	if len(repo.Plugins) != 1 {
+		t.Fatalf("%d plugins in the document, want 1", len(repo.Plugins))
+	}
+	return repo
+}
+
+// The release's own list and checksums name exactly its files, with their sums.
+func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
+	dist := env(t, "KOVO_DIST")
+	data, err := os.ReadFile(filepath.Join(dist, "list"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	repo := readRepository(t, data)
+	p := repo.Plugins[0]
+	if p.Name != "Solvane" || p.Description == "" || p.Version != env(t, "KOVO_VERSION") {
+		t.Errorf("plugin %q %q %q", p.Name, p.Description, p.Version)
+	}
+	sums, err := os.ReadFile(filepath.Join(dist, "checksums.txt"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	lines := strings.Split(strings.TrimSuffix(string(sums), "\n"), "\n")
+	if len(lines) != len(p.Binaries) {
+		t.Errorf("%d checksum lines for %d binaries", len(lines), len(p.Binaries))
+	}
+	for i, b := range p.Binaries {
+		name := filepath.Base(b.URL)
+		content, err := os.ReadFile(filepath.Join(dist, name))
+		if err != nil {
+			t.Fatalf("binary %s: %v", b.URL, err)
+		}
+		want := map[string]string{"kovo-linux-amd64": "linux64", "kovo-windows-amd64.exe": "win64"}[name]
+		if b.Platform != want {
+			t.Errorf("%s listed for platform %q, want %q", name, b.Platform, want)
+		}
+		if s := sha1.Sum(content); b.Checksum != hex.EncodeToString(s[:]) {
+			t.Errorf("%s: SHA-1 %s in the list, file has %x", name, b.Checksum, s)
+		}
+		if i < len(lines) {
+			s := sha256.Sum256(content)
+			if line := hex.EncodeToString(s[:]) + "  " + name; lines[i] != line {
+				t.Errorf("checksums.txt line %q, want %q", lines[i], line)
+			}
+		}
+	}
+}
+
+// dist/ served over HTTP is a repository the host installs from.
+func TestInstallFromServedRepository(t *testing.T) {
+	dist := env(t, "KOVO_DIST")
+	fakehost := env(t, "KOVO_FAKEHOST")
+	source := env(t, "KOVO_SOURCE_DIR")
+	version := env(t, "KOVO_VERSION")
+
+	served := t.TempDir()
+	for _, name := range []string{"kovo-linux-amd64", "kovo-windows-amd64.exe"} {
+		data, err := os.ReadFile(filepath.Join(dist, name))
+		if os.IsNotExist(err) && name != "kovo-linux-amd64" {
+			continue
+		}
+		if err != nil {
+			t.Fatal(err)
+		}
+		if err := os.WriteFile(filepath.Join(served, name), data, 0o755); err != nil {
+			t.Fatal(err)
+		}
+	}
+	server := httptest.NewServer(http.FileServer(http.Dir(served)))
+	defer server.Close()
+	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), served, server.URL, version)
+	if out, err := list.CombinedOutput(); err != nil {
+		t.Fatalf("repo-list: %v\n%s", err, out)
+	}
+
+	get := func(url string) []byte {
+		resp, err := http.Get(url)
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer resp.Body.Close()
+		if resp.StatusCode != http.StatusOK {
+			t.Fatalf("GET %s: %s", url, resp.Status)
+		}
+		data, err := io.ReadAll(resp.Body)
+		if err != nil {
+			t.Fatal(err)
+		}
+		return data
+	}
+	repo := readRepository(t, get(server.URL+"/list"))
+	var url, checksum string
+	for _, p := range repo.Plugins {
+		if p.Name != "Solvane" {
+			continue
+		}
+		for _, b := range p.Binaries {
+			if b.Platform == "linux64" {
+				url, checksum = b.URL, b.Checksum
+			}
+		}
+	}
+	if url == "" {
+		t.Fatalf("no linux64 binary of Solvane in %+v", repo)
+	}
+	binary := get(url)
+	if s := sha1.Sum(binary); hex.EncodeToString(s[:]) != checksum {
+		t.Fatalf("downloaded binary's SHA-1 %x does not match the list's %s", s, checksum)
+	}
+	installed := filepath.Join(t.TempDir(), "Solvane")
+	if err := os.WriteFile(installed, binary, 0o755); err != nil {
+		t.Fatal(err)
+	}
+
+	dir := t.TempDir()
+	scenario := filepath.Join(dir, "scenario.json")
+	metadata := filepath.Join(dir, "metadata.json")
+	if err := os.WriteFile(scenario, []byte("{}"), 0o644); err != nil {
+		t.Fatal(err)
+	}
+	run := exec.Command(fakehost, "-scenario", scenario, "-metadata", metadata, "--", installed, "SendMetadata")
+	if out, err := run.CombinedOutput(); err != nil || len(out) != 0 {
+		t.Fatalf("install run: %v, output %q", err, out)
+	}
+	var record struct {
+		Name    string
+		Version struct{ Major, Minor, Build int }
+	}
+	data, err := os.ReadFile(metadata)
+	if err != nil {
+		t.Fatal(err)
+	}
+	if err := json.Unmarshal(data, &record); err != nil {
+		t.Fatal(err)
+	}
+	if record.Name != "Solvane" {
+		t.Errorf("installed plugin calls itself %q", record.Name)
+	}
+	core := strings.FieldsFunc(version, func(r rune) bool { return r == '-' || r == '+' })[0]
+	if got := fmt.Sprintf("%d.%d.%d", record.Version.Major, record.Version.Minor, record.Version.Build); got != core {
+		t.Errorf("installed plugin has version %s, the list says %s", got, version)
+	}
+}
