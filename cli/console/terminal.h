@@ -44,7 +44,8 @@ std::string ProgramPath();
 void PrepareConsole();
 
 // Next byte from fd: 0-255, or -1 at the end of input. Interrupted reads
-// are retried.
+// are retried. On Windows a console read that comes back empty is Ctrl-C
+// (0x03): consoles report the key that way when they do not pass it on.
 core::Result<int> ReadByte(int fd);
 
 // Writes all of text to fd; failures are ignored.

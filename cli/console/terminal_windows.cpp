@@ -19,6 +19,8 @@ std::string ErrorText(const char* what) {
   return std::string(what) + ": Windows error " + std::to_string(GetLastError());
 }
 
+constexpr int kCtrlC = 0x03;
+
 // The one raw-mode console input and its mode before.
 HANDLE raw_handle = INVALID_HANDLE_VALUE;
 DWORD saved_mode = 0;
@@ -84,6 +86,10 @@ core::Result<int> ReadByte(int fd) {
   unsigned char byte = 0;
   const int n = _read(fd, &byte, 1);
   if (n == 1) return static_cast<int>(byte);
+  // A console has no end of input: a read that comes back empty was cut
+  // short by Ctrl-C (how a console reports it when it does not hand the key
+  // over as a character), so it is given as that key.
+  if (n == 0 && IsTerminal(fd)) return kCtrlC;
   if (n == 0) return -1;
   return core::Fail("read failed");
 }
