@@ -26,6 +26,14 @@ constexpr uint32_t kHeaderCountExceeded = kBase + 181;
 constexpr uint32_t kHeaderSizeOverflow = kBase + 182;
 constexpr uint32_t kSecureFailureProxy = kBase + 188;
 
+// Winsock's codes, which WinHTTP passes on for some socket failures.
+constexpr uint32_t kWsaConnAborted = 10053;
+constexpr uint32_t kWsaConnReset = 10054;
+constexpr uint32_t kWsaTimedOut = 10060;
+constexpr uint32_t kWsaConnRefused = 10061;
+constexpr uint32_t kWsaHostUnreach = 10065;
+constexpr uint32_t kWsaHostNotFound = 11001;
+
 constexpr uint32_t kFlagRevFailed = 0x01;
 constexpr uint32_t kFlagInvalidCert = 0x02;
 constexpr uint32_t kFlagRevoked = 0x04;
@@ -96,6 +104,17 @@ core::Result<AnswerHead> ReadAnswerHead(std::string_view block) {
 
 std::string WinHttpCause(uint32_t error, uint32_t secureFlags, std::string_view host) {
   switch (error) {
+    case kWsaConnReset:
+      return "connection reset by peer";
+    case kWsaConnAborted:
+      return "connection aborted";
+    case kWsaConnRefused:
+      return "dial tcp " + std::string(host) + ": connection refused";
+    case kWsaHostUnreach:
+      return "dial tcp " + std::string(host) + ": no route to host";
+    case kWsaTimedOut:
+      return "timed out";
+    case kWsaHostNotFound:
     case kNameNotResolved:
       return "lookup " + std::string(host.substr(0, host.rfind(':'))) + ": no such host";
     case kCannotConnect:

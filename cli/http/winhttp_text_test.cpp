@@ -51,6 +51,10 @@ TEST(WinHttpCause, NamesTheFaultInWords) {
       {12029, 0, "dial tcp api.example:443: connection refused or host unreachable"},
       {12030, 0, "connection reset or closed by the server"},
       {12152, 0, "malformed HTTP response"},
+      // Winsock's codes, passed on by WinHTTP.
+      {10054, 0, "connection reset by peer"},
+      {10061, 0, "dial tcp api.example:443: connection refused"},
+      {11001, 0, "lookup api.example: no such host"},
       // The secure-failure notice's flags tell what was wrong with the certificate.
       {12175, 0x08, "tls: certificate signed by unknown authority"},
       {12175, 0x10, "tls: certificate is not valid for api.example"},
