@@ -80,6 +80,17 @@ std::string ObjectName(const std::string& target) {
   return target;
 }
 
+// A port's number: 1 to 65535 in decimal digits.
+std::optional<INTERNET_PORT> PortNumber(std::string_view text) {
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || value > 65535) return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (value == 0 || value > 65535) return std::nullopt;
+  return static_cast<INTERNET_PORT>(value);
+}
+
 // The answer's Content-Length as a number, if it has a valid one.
 std::optional<uint64_t> ContentLength(const Header& header) {
   auto text = header.Get("Content-Length");
@@ -167,10 +178,11 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
     return core::Fail(WinHttpCause(error, flags, address));
   };
 
+  const std::optional<INTERNET_PORT> number = PortNumber(port);
+  if (!number) return core::Fail("dial tcp " + address + ": invalid port");
   auto s = session();
   if (!s.ok()) return s.error();
-  Handle connection(WinHttpConnect(*s, Widen(u.Hostname()).c_str(),
-                                   static_cast<INTERNET_PORT>(std::stoi(port)), 0));
+  Handle connection(WinHttpConnect(*s, Widen(u.Hostname()).c_str(), *number, 0));
   if (!connection) return fail(GetLastError());
   const std::wstring method = Widen(hop.method.empty() ? "GET" : hop.method);
   const std::wstring object = Widen(ObjectName(hop.target));
