@@ -2,7 +2,7 @@
 # Installs every Debian package that building, testing and the demo need.
 # Idempotent, and quiet when everything is already present.
 set -euo pipefail
-packages=(cmake make g++ libcurl4-openssl-dev rapidjson-dev libgtest-dev libgmock-dev
+packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev
           golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix
           libz-mingw-w64-dev wine wine64 libgnutls30)
 missing=()

@@ -54,14 +54,27 @@ core::Status BodySink::fail(std::string cause) {
   return *failure_;
 }
 
+void BodySink::keep(const char* data, size_t size) {
+  // Capacity in powers of two up to the limit: growing by the string's own
+  // rule overshoots the limit by up to half again, and the copy at each
+  // growth is what sets the peak memory.
+  const size_t need = body_.size() + size;
+  if (need > body_.capacity()) {
+    size_t capacity = std::max<size_t>(size_t{64} << 10, body_.capacity());
+    while (capacity < need) capacity *= 2;
+    body_.reserve(std::max(need, std::min(capacity, limit_)));
+  }
+  body_.append(data, size);
+}
+
 core::Status BodySink::Append(std::string_view raw) {
   if (failure_) return *failure_;
   if (inflater_) return inflate(raw);
   if (raw.size() > limit_ - body_.size()) {
-    body_.append(raw.substr(0, limit_ - body_.size()));
+    keep(raw.data(), limit_ - body_.size());
     return fail(limitCause(limit_));
   }
-  body_.append(raw);
+  keep(raw.data(), raw.size());
   return {};
 }
 
@@ -88,10 +101,10 @@ core::Status BodySink::inflate(std::string_view raw) {
     size_t produced = sizeof chunk - in.stream.avail_out;
     full = in.stream.avail_out == 0;
     if (produced > limit_ - body_.size()) {
-      body_.append(reinterpret_cast<char*>(chunk), limit_ - body_.size());
+      keep(reinterpret_cast<char*>(chunk), limit_ - body_.size());
       return fail(limitCause(limit_));
     }
-    body_.append(reinterpret_cast<char*>(chunk), produced);
+    keep(reinterpret_cast<char*>(chunk), produced);
     if (rc == Z_STREAM_END) {
       in.ended = true;
     } else if (rc == Z_BUF_ERROR || (rc == Z_OK && produced == 0 && before == in.stream.avail_in)) {

@@ -35,6 +35,7 @@ class BodySink {
 
  private:
   core::Status inflate(std::string_view raw);
+  void keep(const char* data, size_t size);
   core::Status fail(std::string cause);
 
   size_t limit_;

@@ -1,186 +1,373 @@
-// The hop on POSIX systems.
+// The hop on POSIX systems: Boost.Beast over Boost.Asio sockets and OpenSSL.
+// One connection per hop, closed once the answer (or only its header, when
+// nobody reads the body) is in. TLS 1.2 only, no ALPN, SNI and host-name or
+// address verification; proxies over plain TCP or TLS (CONNECT tunnels for
+// https, absolute-form requests for http) and SOCKS5. No time-outs.
 #ifndef _WIN32
 
-#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
-#include <climits>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/write.hpp>
+#include <exception>
+#include <optional>
 #include <utility>
 
-#include "cli/http/body.h"
+#include "cli/core/quote.h"
+#include "cli/http/answer_reader.h"
 #include "cli/http/hop.h"
+#include "cli/http/roots.h"
 
 namespace http {
 namespace {
 
-// What one transfer collects through curl's callbacks.
-struct Transfer {
-  Response response;
-  bool headersDone = false;
-  bool malformed = false;
-  const std::function<bool(int)>* readsBody = nullptr;
-  // The answer's body is not wanted and was left unread.
-  bool bodySkipped = false;
-  std::unique_ptr<BodySink> sink;
-  std::optional<core::Error> bodyFailure;
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+using boost::system::error_code;
+
+// A system message as part of a sentence: "Connection refused" -> "connection refused".
+std::string words(const error_code& ec) {
+  std::string text = ec.message();
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] + 32);
+  }
+  return text;
+}
+
+std::string ioFailure(const error_code& ec, bool started) {
+  if (ec == asio::error::connection_reset) return "connection reset by peer";
+  if (ec == asio::error::broken_pipe) return "connection closed by the server (broken pipe)";
+  std::string text = AnswerFailureText(ec, started);
+  return text == ec.message() ? words(ec) : text;
+}
+
+// Where a connection goes: host (brackets removed, an IPv6 zone kept) and port.
+struct Endpoint {
+  std::string host;
+  std::string port;
+  std::string hostPort() const {
+    return host.find(':') != std::string::npos ? "[" + host + "]:" + port : host + ":" + port;
+  }
 };
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  size_t n = size * count;
-  std::string_view line(data, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.rfind("HTTP/", 0) == 0) {
-    t->response = Response{};
-    t->headersDone = false;
-    auto space = line.find(' ');
-    std::string_view status = space == std::string_view::npos ? "" : line.substr(space + 1);
-    while (!status.empty() && status.front() == ' ') status.remove_prefix(1);
-    t->response.Status = std::string(status);
-    std::string_view code = status.substr(0, status.find(' '));
-    int value = 0;
-    bool digits = code.size() == 3;
-    for (char c : code) {
-      if (c < '0' || c > '9') digits = false;
-      value = value * 10 + (c - '0');
-    }
-    t->malformed = !digits;
-    t->response.StatusCode = digits ? value : 0;
-    return n;
-  }
-  if (line.empty()) {
-    if (t->response.StatusCode >= 200) {
-      t->headersDone = true;
-      auto encoding = t->response.Header.Get("Content-Encoding");
-      t->sink = std::make_unique<BodySink>(encoding && IsGzipEncoding(*encoding));
-      if (*t->readsBody && !(*t->readsBody)(t->response.StatusCode)) {
-        t->bodySkipped = true;
-        return 0;
-      }
-    }
-    return n;
-  }
-  auto colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-      value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    t->response.Header.Add(line.substr(0, colon), std::string(value));
-  }
-  return n;
+Endpoint endpointOf(const url::URL& u) {
+  Endpoint e{u.Hostname(), u.Port()};
+  if (e.port.empty()) e.port = u.Scheme == "https" ? "443" : u.Scheme == "http" ? "80" : "1080";
+  return e;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-  auto* t = static_cast<Transfer*>(user);
-  if (auto appended = t->sink->Append(std::string_view(data, size * count)); !appended.ok()) {
-    t->bodyFailure = appended.error();
-    return 0;
-  }
-  return size * count;
+// The address of an IP literal, its zone left out, or nothing for a name.
+std::optional<std::string> ipLiteral(const std::string& host) {
+  std::string address = host.substr(0, host.find('%'));
+  error_code ec;
+  asio::ip::make_address(address, ec);
+  if (ec) return std::nullopt;
+  return address;
 }
 
-class CurlHopSender : public HopSender {
+core::Status connect(asio::io_context& io, tcp::socket& socket, const Endpoint& to) {
+  for (char c : to.port) {
+    if (c < '0' || c > '9') return core::Fail("invalid port " + core::Quote(to.port));
+  }
+  tcp::resolver resolver(io);
+  error_code ec;
+  auto found = resolver.resolve(to.host, to.port, tcp::resolver::numeric_service, ec);
+  if (ec) return core::Fail("cannot resolve host name " + core::Quote(to.host) + ": " + words(ec));
+  asio::connect(socket, found, ec);
+  if (ec) return core::Fail("cannot connect to " + to.hostPort() + ": " + words(ec));
+  return {};
+}
+
+// Bytes to a stream, all of them.
+template <class Stream>
+core::Status writeAll(Stream& stream, const std::string& bytes) {
+  error_code ec;
+  asio::write(stream, asio::buffer(bytes), ec);
+  if (ec) return core::Fail("cannot send the request: " + ioFailure(ec, false));
+  return {};
+}
+
+// TLS settings of every connection: 1.2 only, the roots loaded on first use.
+class TLSContext {
  public:
-  explicit CurlHopSender(const TransportOptions& options)
-      : options_(options), handle_(curl_easy_init()) {}
-  ~CurlHopSender() override {
-    if (handle_ != nullptr) curl_easy_cleanup(handle_);
-  }
-  CurlHopSender(const CurlHopSender&) = delete;
-  CurlHopSender& operator=(const CurlHopSender&) = delete;
+  explicit TLSContext(const TransportOptions& options) : options_(options) {}
 
-  core::Result<Response> Send(const Hop& hop) override;
+  core::Result<ssl::context*> Get() {
+    if (context_) return &*context_;
+    ssl::context context(ssl::context::tls_client);
+    SSL_CTX* c = context.native_handle();
+    SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(c, TLS1_2_VERSION);
+    // No keylog callback is ever set: session secrets are not written anywhere.
+    if (options_.skipTLSValidation) {
+      SSL_CTX_set_verify(c, SSL_VERIFY_NONE, nullptr);
+    } else {
+      SSL_CTX_set_verify(c, SSL_VERIFY_PEER, nullptr);
+      if (auto loaded = loadRoots(c); !loaded.ok()) return loaded.error();
+    }
+    context_.emplace(std::move(context));
+    return &*context_;
+  }
 
  private:
-  TransportOptions options_;
-  CURL* handle_;
+  core::Status loadRoots(SSL_CTX* c) {
+    std::string file = options_.caFile;
+    std::string dir = options_.caPath;
+    if (file.empty() && dir.empty()) {
+      auto found = FindSystemRoots();
+      if (!found.ok()) return found.error();
+      file = found->file;
+      dir = found->dir;
+    }
+    if (SSL_CTX_load_verify_locations(c, file.empty() ? nullptr : file.c_str(),
+                                      dir.empty() ? nullptr : dir.c_str()) != 1) {
+      std::string where = file.empty() ? dir : dir.empty() ? file : file + " and " + dir;
+      return core::Fail("cannot load trusted root certificates from " + where);
+    }
+    return {};
+  }
+
+  const TransportOptions& options_;
+  std::optional<ssl::context> context_;
 };
 
-core::Result<Response> CurlHopSender::Send(const Hop& hop) {
-  if (handle_ == nullptr) return core::Fail("curl: cannot create a transfer");
-  const url::URL& u = hop.url;
-  curl_slist* list = nullptr;
-  for (const auto& [name, value] : hop.fields.Fields()) {
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    list = curl_slist_append(list, line.c_str());
+// Starts TLS on a stream for a host: SNI for names, the name or address checked.
+template <class Lower>
+core::Status handshake(ssl::stream<Lower>& tls, const std::string& host, bool verify) {
+  SSL* s = tls.native_handle();
+  std::optional<std::string> ip = ipLiteral(host);
+  if (!ip) SSL_set_tlsext_host_name(s, host.c_str());
+  if (verify) {
+    if (ip) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s), ip->c_str());
+    } else {
+      SSL_set1_host(s, host.c_str());
+    }
   }
-  list = curl_slist_append(list, "Accept:");
-  list = curl_slist_append(list, "Expect:");
-  if (!hop.fields.Get("Content-Type")) list = curl_slist_append(list, "Content-Type:");
+  error_code ec;
+  tls.handshake(ssl::stream_base::client, ec);
+  if (!ec) return {};
+  long verified = SSL_get_verify_result(s);
+  if (verify && verified != X509_V_OK) {
+    std::string cause =
+        std::string("certificate verification failed: ") + X509_verify_cert_error_string(verified);
+    if (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH) {
+      cause +=
+          " (the certificate is not valid for the host name " + core::Quote(ip ? *ip : host) + ")";
+    }
+    return core::Fail(cause);
+  }
+  if (ec == asio::error::eof || ec == ssl::error::stream_truncated) {
+    return core::Fail("TLS handshake failed: connection closed by the server");
+  }
+  std::string reason = ec.message();
+  if (const char* r = ERR_reason_error_string(ec.value()); r != nullptr) reason = r;
+  if (ec.category() != asio::error::get_ssl_category()) reason = ioFailure(ec, false);
+  return core::Fail("TLS handshake failed: " + reason);
+}
 
-  CURL* h = handle_;
-  curl_easy_reset(h);
-  char errors[CURL_ERROR_SIZE] = {0};
-  Transfer transfer;
-  transfer.readsBody = &hop.readsBody;
-  std::string base = u.Scheme + "://" + u.Host + "/";
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-  curl_easy_setopt(h, CURLOPT_URL, base.c_str());
-  curl_easy_setopt(h, CURLOPT_REQUEST_TARGET, hop.target.c_str());
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(h, CURLOPT_SSL_ENABLE_ALPN, 0L);
-  curl_easy_setopt(
-      h, CURLOPT_SSLVERSION,
-      static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options_.skipTLSValidation ? 0L : 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options_.skipTLSValidation ? 0L : 2L);
-  if (!options_.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options_.caFile.c_str());
-  if (!options_.caPath.empty()) curl_easy_setopt(h, CURLOPT_CAPATH, options_.caPath.c_str());
-  curl_easy_setopt(h, CURLOPT_PROXY, hop.proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
-  if (hop.method == "GET" && !hop.body) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+std::string proxyAuthorization(const url::URL& proxy) {
+  if (!proxy.User) return "";
+  return "Proxy-Authorization: Basic " + Base64(proxy.User->username + ":" + proxy.User->password) +
+         "\r\n";
+}
+
+// Opens a CONNECT tunnel to `to` through a proxy already reached on `stream`.
+template <class Stream>
+core::Status tunnel(Stream& stream, const Endpoint& to, const url::URL& proxy) {
+  std::string request = "CONNECT " + to.hostPort() + " HTTP/1.1\r\nHost: " + to.hostPort() +
+                        "\r\n" + proxyAuthorization(proxy) + "\r\n";
+  if (auto sent = writeAll(stream, request); !sent.ok()) return sent;
+  boost::beast::flat_buffer buffer;
+  AnswerParser parser;
+  parser.header_limit(kMaxHeaderBytes);
+  // The answer to CONNECT has no body: the tunnel starts right after its header.
+  parser.skip(true);
+  error_code ec;
+  boost::beast::http::read_header(stream, buffer, parser, ec);
+  if (ec) return core::Fail("CONNECT " + to.hostPort() + ": " + ioFailure(ec, buffer.size() > 0));
+  if (parser.response.StatusCode != 200) {
+    return core::Fail("CONNECT " + to.hostPort() + " refused: " + parser.response.Status);
+  }
+  return {};
+}
+
+// A SOCKS5 connection to `to` (the name resolved by the proxy) on a connected socket.
+core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& proxy) {
+  error_code ec;
+  auto exchange = [&](const std::string& out, unsigned char* in, size_t n) -> core::Status {
+    if (!out.empty()) asio::write(socket, asio::buffer(out), ec);
+    if (!ec && n > 0) asio::read(socket, asio::buffer(in, n), ec);
+    if (ec) return core::Fail("SOCKS5: " + ioFailure(ec, true));
+    return {};
+  };
+  const bool login = proxy.User.has_value();
+  unsigned char reply[262];
+  std::string hello = login ? std::string("\x05\x01\x02", 3) : std::string("\x05\x01\x00", 3);
+  if (auto s = exchange(hello, reply, 2); !s.ok()) return s;
+  if (reply[0] != 5 || reply[1] != (login ? 2 : 0)) {
+    return core::Fail("SOCKS5: the proxy accepts no offered authentication method");
+  }
+  if (login) {
+    const std::string& user = proxy.User->username;
+    const std::string& password = proxy.User->password;
+    if (user.size() > 255 || password.size() > 255)
+      return core::Fail("SOCKS5: credentials too long");
+    std::string auth = "\x01" + std::string(1, static_cast<char>(user.size())) + user +
+                       std::string(1, static_cast<char>(password.size())) + password;
+    if (auto s = exchange(auth, reply, 2); !s.ok()) return s;
+    if (reply[1] != 0) return core::Fail("SOCKS5: the proxy refused the user name and password");
+  }
+  std::string request("\x05\x01\x00", 3);
+  error_code bad;
+  auto address = asio::ip::make_address(to.host.substr(0, to.host.find('%')), bad);
+  if (!bad && address.is_v4()) {
+    auto bytes = address.to_v4().to_bytes();
+    request += '\x01';
+    request.append(bytes.begin(), bytes.end());
+  } else if (!bad) {
+    auto bytes = address.to_v6().to_bytes();
+    request += '\x04';
+    request.append(bytes.begin(), bytes.end());
   } else {
-    if (hop.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-    if (hop.body) {
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, hop.body->data());
+    if (to.host.size() > 255) return core::Fail("SOCKS5: host name too long");
+    request += '\x03';
+    request += static_cast<char>(to.host.size());
+    request += to.host;
+  }
+  unsigned port = static_cast<unsigned>(std::stoul(to.port));
+  request += static_cast<char>((port >> 8) & 0xff);
+  request += static_cast<char>(port & 0xff);
+  if (auto s = exchange(request, reply, 5); !s.ok()) return s;
+  if (reply[0] != 5 || reply[1] != 0) {
+    return core::Fail("SOCKS5: the proxy refused the connection to " + to.hostPort() + " (reply " +
+                      std::to_string(reply[1]) + ")");
+  }
+  // The bound address follows: its length depends on its type (one byte of it was read).
+  size_t rest = reply[3] == 1 ? 3 + 2 : reply[3] == 4 ? 15 + 2 : reply[3] == 3 ? reply[4] + 2 : 0;
+  if (rest == 0) return core::Fail("SOCKS5: malformed reply");
+  return exchange("", reply, rest);
+}
+
+class BeastHopSender : public HopSender {
+ public:
+  explicit BeastHopSender(const TransportOptions& options) : options_(options), tls_(options_) {}
+
+  core::Result<Response> Send(const Hop& hop) override {
+    try {
+      return send(hop);
+    } catch (const std::exception& e) {
+      return core::Fail(e.what());
     }
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-  CURLcode rc = curl_easy_perform(h);
-  curl_slist_free_all(list);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+ private:
+  core::Result<Response> send(const Hop& hop);
 
-  std::string cause = errors[0] != '\0' ? errors : curl_easy_strerror(rc);
-  if (transfer.malformed) return core::Fail("malformed HTTP status code");
-  if (transfer.bodyFailure) {
-    transfer.response.Body = std::move(transfer.sink->Body());
-    transfer.response.BodyError = transfer.bodyFailure;
-    return std::move(transfer.response);
+  // The request's bytes, then the answer.
+  template <class Stream>
+  core::Result<Response> exchange(Stream& stream, const Hop& hop, const std::string& extra);
+
+  TransportOptions options_;
+  TLSContext tls_;
+  asio::io_context io_;
+};
+
+template <class Stream>
+core::Result<Response> BeastHopSender::exchange(Stream& stream, const Hop& hop,
+                                                const std::string& extra) {
+  std::string out = hop.method + " " + hop.target + " HTTP/1.1\r\n";
+  for (const auto& [name, value] : hop.fields.Fields()) {
+    // The length is the body's own, whatever a caller wrote.
+    if (name == "Content-Length" || name == "Transfer-Encoding" || name == "Connection") continue;
+    out += name + ": " + value + "\r\n";
   }
-  if (rc != CURLE_OK && !transfer.bodySkipped) {
-    if (!transfer.headersDone) return core::Fail(cause);
-    transfer.response.BodyError = core::Fail(cause);
-  } else if (!transfer.headersDone) {
-    return core::Fail("malformed HTTP response");
-  } else if (!transfer.bodySkipped) {
-    if (auto finished = transfer.sink->Finish(); !finished.ok()) {
-      transfer.response.BodyError = finished.error();
-    }
+  if (hop.body) {
+    out += "Content-Length: " + std::to_string(hop.body->size()) + "\r\n";
+  } else if (hop.method == "POST" || hop.method == "PUT" || hop.method == "PATCH") {
+    out += "Content-Length: 0\r\n";
   }
-  if (transfer.sink) transfer.response.Body = std::move(transfer.sink->Body());
-  return std::move(transfer.response);
+  out += extra + "\r\n";
+  if (hop.body) out += *hop.body;
+  if (auto sent = writeAll(stream, out); !sent.ok()) return sent.error();
+  boost::beast::flat_buffer buffer;
+  return ReadAnswer(stream, buffer, hop.method == "HEAD", hop.readsBody, ioFailure);
+}
+
+core::Result<Response> BeastHopSender::send(const Hop& hop) {
+  const bool https = hop.url.Scheme == "https";
+  const bool verify = !options_.skipTLSValidation;
+  const Endpoint target = endpointOf(hop.url);
+  tcp::socket socket(io_);
+
+  if (hop.proxy.empty()) {
+    if (auto c = connect(io_, socket, target); !c.ok()) return c.error();
+    if (!https) return exchange(socket, hop, "");
+    auto context = tls_.Get();
+    if (!context.ok()) return context.error();
+    ssl::stream<tcp::socket&> tls(socket, **context);
+    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
+    return exchange(tls, hop, "");
+  }
+
+  auto parsed = url::Parse(hop.proxy);
+  if (!parsed.ok()) return core::Fail("invalid proxy URL: " + parsed.error().message);
+  const url::URL& proxy = *parsed;
+  auto viaProxy = [&proxy](const core::Error& cause) {
+    return core::Fail("proxy " + proxy.Redacted() + ": " + cause.message);
+  };
+  if (proxy.Scheme != "http" && proxy.Scheme != "https" && proxy.Scheme != "socks5" &&
+      proxy.Scheme != "socks5h") {
+    return viaProxy(core::Fail("unsupported proxy scheme " + core::Quote(proxy.Scheme)));
+  }
+  if (auto c = connect(io_, socket, endpointOf(proxy)); !c.ok()) return viaProxy(c.error());
+
+  if (proxy.Scheme == "socks5" || proxy.Scheme == "socks5h") {
+    if (auto s = socks5(socket, target, proxy); !s.ok()) return viaProxy(s.error());
+    if (!https) return exchange(socket, hop, "");
+    auto context = tls_.Get();
+    if (!context.ok()) return context.error();
+    ssl::stream<tcp::socket&> tls(socket, **context);
+    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
+    return exchange(tls, hop, "");
+  }
+
+  if (proxy.Scheme == "http") {
+    if (!https) return exchange(socket, hop, proxyAuthorization(proxy));
+    if (auto t = tunnel(socket, target, proxy); !t.ok()) return viaProxy(t.error());
+    auto context = tls_.Get();
+    if (!context.ok()) return context.error();
+    ssl::stream<tcp::socket&> tls(socket, **context);
+    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
+    return exchange(tls, hop, "");
+  }
+
+  // An https proxy: TLS to the proxy, checked like the lifecycle API's.
+  auto context = tls_.Get();
+  if (!context.ok()) return viaProxy(context.error());
+  ssl::stream<tcp::socket&> toProxy(socket, **context);
+  if (auto h = handshake(toProxy, endpointOf(proxy).host, verify); !h.ok()) {
+    return viaProxy(h.error());
+  }
+  if (!https) return exchange(toProxy, hop, proxyAuthorization(proxy));
+  if (auto t = tunnel(toProxy, target, proxy); !t.ok()) return viaProxy(t.error());
+  ssl::stream<ssl::stream<tcp::socket&>&> tls(toProxy, **context);
+  if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
+  return exchange(tls, hop, "");
 }
 
 }  // namespace
 
 std::unique_ptr<HopSender> NewHopSender(const TransportOptions& options) {
-  return std::make_unique<CurlHopSender>(options);
+  return std::make_unique<BeastHopSender>(options);
 }
 
 }  // namespace http

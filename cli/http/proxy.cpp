@@ -37,7 +37,7 @@ std::optional<std::string> parseProxy(const std::string& value) {
     if (withScheme.ok()) return withScheme->String();
   }
   if (!parsed.ok()) return std::nullopt;
-  // curl resolves names on the proxy's side only with "socks5h".
+  // Names are resolved on the proxy's side, as "socks5h" says.
   if (parsed->Scheme == "socks5") parsed->Scheme = "socks5h";
   return parsed->String();
 }

@@ -8,7 +8,9 @@ namespace {
 // The first JSON value of the body. A body cut before that value ended
 // reports the read failure, as a streaming decoder would.
 core::Status decodeFeatures(const http::Response& resp, FeaturesInfo& info) {
-  auto decoded = json::DecodeFirst(resp.HasBody ? resp.Body : std::string(), info);
+  // A view, not a copy: the body may be as large as the body limit.
+  auto decoded =
+      json::DecodeFirst(resp.HasBody ? std::string_view(resp.Body) : std::string_view(), info);
   if (decoded.ok()) return {};
   const std::string& cause = decoded.error().message;
   if (resp.BodyError && (cause == "EOF" || cause == "unexpected EOF")) return *resp.BodyError;

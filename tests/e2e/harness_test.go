@@ -97,6 +97,7 @@ type Result struct {
 	Calls    []Call
 	Metadata *plugin.PluginMetadata
 	Elapsed  time.Duration
+	MaxRSS   int64 // peak resident memory of the fake host or the plugin, in KiB
 }
 
 // Methods gives the methods of the calls, in order.
@@ -239,6 +240,10 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 	err = cmd.Wait()
 	timer.Stop()
 	res := Result{Stdout: stdout.String(), Stderr: stderr.String(), Elapsed: time.Since(start)}
+	if usage, ok := cmd.ProcessState.SysUsage().(*syscall.Rusage); ok {
+		// The fake host waits for the plugin, so its figure covers the plugin too.
+		res.MaxRSS = usage.Maxrss
+	}
 	var exit *exec.ExitError
 	switch {
 	case overdue.Load():

@@ -10,18 +10,25 @@
 // (clients trust it through SSL_CERT_FILE). With -authority it takes the
 // authority (certificate and key, PEM) from that file instead, making and
 // writing it there first when the file does not exist: one authority for
-// many runs, for clients that trust it through a certificate store. The server certificate is signed
-// by it and valid for 127.0.0.1 and localhost. Three listeners open on
+// many runs, for clients that trust it through a certificate store. The
+// server certificate is signed by it and valid for 127.0.0.1, localhost and
+// api.proxied.test (a name only the proxies know: they reach it at
+// 127.0.0.1). Three listeners open on
 // 127.0.0.1 with ports chosen by the system:
 //
 //	main   the lifecycle API: HTTPS, or plain HTTP in mode "plain"
 //	plain  the same routes over plain HTTP (target of https -> http redirects)
 //	proxy  a forward proxy: CONNECT tunnels and absolute-URI requests
+//	tlsproxy  the same forward proxy reached over TLS (its certificate is
+//	       the main listener's, for 127.0.0.1 and localhost)
+//	socks  a SOCKS5 proxy (CONNECT only; no authentication, or the user
+//	       "kovo" with the password "s3cret")
 //
 // When all are ready it writes one JSON line to stdout (and to -urls if given):
 //
 //	{"base":"https://127.0.0.1:P","localhost":"https://localhost:P",
-//	 "plain":"http://127.0.0.1:Q","proxy":"http://127.0.0.1:R"}
+//	 "plain":"http://127.0.0.1:Q","proxy":"http://127.0.0.1:R",
+//	 "tlsproxy":"https://127.0.0.1:S","socks":"socks5://127.0.0.1:T"}
 //
 // It serves until it is killed or, with -watch-stdin, until its standard
 // input reaches end of file (a harness that hands it a pipe cannot leave it
@@ -40,6 +47,8 @@
 //	reason     reason phrase written instead of the standard one
 //	headers    {"Name":"value"} added to the answer
 //	body       answer body
+//	body_file  answer body read from this file once at start (for large
+//	           answers); takes the place of "body" and is not expanded
 //	gzip       compress the body and send Content-Encoding: gzip
 //	location   Location header
 //	redirects  N: while the query's "hop" is below N, answer redirect_status
@@ -51,7 +60,9 @@
 //	           then close), "corrupt_gzip" (Content-Encoding: gzip on bytes
 //	           that are not gzip), "garbage" (10 MB of random bytes as body),
 //	           "stall" (the header and the body so far, then nothing more
-//	           until the client goes away)
+//	           until the client goes away), "gzip_bomb" (about 400 KB of
+//	           gzip that inflates to 300 MiB of zeros), "endless" (a chunked
+//	           body of "[[[[..." that never ends while the client reads)
 //
 // In "location" and "body" the words {base}, {localhost}, {plain} and
 // {proxy} are replaced by the URLs above.
@@ -68,6 +79,7 @@ package main
 import (
 	"bytes"
 	"compress/gzip"
+	"context"
 	"crypto"
 	"crypto/ecdsa"
 	"crypto/elliptic"
@@ -101,11 +113,14 @@ type route struct {
 	Reason         string            `json:"reason"`
 	Headers        map[string]string `json:"headers"`
 	Body           string            `json:"body"`
+	BodyFile       string            `json:"body_file"`
 	Gzip           bool              `json:"gzip"`
 	Location       string            `json:"location"`
 	Redirects      int               `json:"redirects"`
 	RedirectStatus int               `json:"redirect_status"`
 	Fault          string            `json:"fault"`
+
+	fileBody []byte // the contents of BodyFile
 }
 
 type scenario struct {
@@ -117,6 +132,8 @@ type urls struct {
 	Localhost string `json:"localhost"`
 	Plain     string `json:"plain"`
 	Proxy     string `json:"proxy"`
+	TLSProxy  string `json:"tlsproxy"`
+	Socks     string `json:"socks"`
 }
 
 // recorder appends one JSON line per event to the record file.
@@ -219,6 +236,9 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 		status = http.StatusOK
 	}
 	payload := []byte(a.expand(rt.Body))
+	if rt.BodyFile != "" {
+		payload = rt.fileBody
+	}
 	header := http.Header{}
 	for k, v := range rt.Headers {
 		header.Set(k, v)
@@ -233,6 +253,20 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	case "garbage":
 		payload = make([]byte, 10<<20)
 		mrand.New(mrand.NewSource(1)).Read(payload)
+	case "gzip_bomb":
+		header.Set("Content-Encoding", "gzip")
+		payload = gzipBomb()
+	case "endless":
+		for k, v := range header {
+			w.Header()[k] = v
+		}
+		w.WriteHeader(status)
+		chunk := bytes.Repeat([]byte("["), 1<<20)
+		for {
+			if _, err := w.Write(chunk); err != nil {
+				return
+			}
+		}
 	}
 	if rt.Gzip {
 		var buf bytes.Buffer
@@ -253,6 +287,26 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 		return
 	}
 	a.raw(w, rt, status, header, payload)
+}
+
+var bomb struct {
+	once sync.Once
+	data []byte
+}
+
+// gzipBomb gives gzip that inflates to 300 MiB of zeros (made once).
+func gzipBomb() []byte {
+	bomb.once.Do(func() {
+		var buf bytes.Buffer
+		zw, _ := gzip.NewWriterLevel(&buf, gzip.BestSpeed)
+		zeros := make([]byte, 1<<20)
+		for i := 0; i < 300; i++ {
+			zw.Write(zeros)
+		}
+		zw.Close()
+		bomb.data = buf.Bytes()
+	})
+	return bomb.data
 }
 
 // raw writes the answer itself on the hijacked connection: a reason phrase
@@ -303,8 +357,20 @@ func (a *api) raw(w http.ResponseWriter, rt *route, status int, header http.Head
 	}
 }
 
+// proxiedAddress maps a host under "proxied.test" to 127.0.0.1, so that a
+// client reaches the listeners through a proxy under a name that is not a
+// loopback address (loopback is always reached directly).
+func proxiedAddress(hostPort string) string {
+	host, port, err := net.SplitHostPort(hostPort)
+	if err == nil && strings.HasSuffix(host, ".proxied.test") {
+		return net.JoinHostPort("127.0.0.1", port)
+	}
+	return hostPort
+}
+
 // proxy is a forward proxy that records what passes through it.
 type proxy struct {
+	name      string
 	rec       *recorder
 	transport *http.Transport
 }
@@ -314,9 +380,9 @@ func (p *proxy) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	if req.Method != http.MethodConnect {
 		body, _ = io.ReadAll(req.Body)
 	}
-	p.rec.request("proxy", req, body)
+	p.rec.request(p.name, req, body)
 	if req.Method == http.MethodConnect {
-		upstream, err := net.Dial("tcp", req.Host)
+		upstream, err := net.Dial("tcp", proxiedAddress(req.Host))
 		if err != nil {
 			http.Error(w, err.Error(), http.StatusBadGateway)
 			return
@@ -351,6 +417,96 @@ func (p *proxy) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 	}
 	w.WriteHeader(resp.StatusCode)
 	io.Copy(w, resp.Body)
+}
+
+// serveSocks answers SOCKS5 CONNECT requests and records each as a
+// "request" event of the listener "socks" (method CONNECT, uri host:port,
+// headers {"User":[name]} when the client logged in).
+func serveSocks(l net.Listener, rec *recorder) {
+	for {
+		conn, err := l.Accept()
+		if err != nil {
+			return
+		}
+		go func() {
+			defer conn.Close()
+			buf := make([]byte, 512)
+			read := func(n int) []byte {
+				if _, err := io.ReadFull(conn, buf[:n]); err != nil {
+					return nil
+				}
+				return buf[:n]
+			}
+			hello := read(2)
+			if hello == nil || hello[0] != 5 {
+				return
+			}
+			methods := read(int(hello[1]))
+			if methods == nil {
+				return
+			}
+			login := bytes.IndexByte(methods, 2) >= 0
+			user := ""
+			if login {
+				conn.Write([]byte{5, 2})
+				head := read(2)
+				if head == nil {
+					return
+				}
+				name := string(read(int(head[1])))
+				plen := read(1)
+				if plen == nil {
+					return
+				}
+				password := string(read(int(plen[0])))
+				if name != "kovo" || password != "s3cret" {
+					conn.Write([]byte{1, 1})
+					return
+				}
+				conn.Write([]byte{1, 0})
+				user = name
+			} else {
+				conn.Write([]byte{5, 0})
+			}
+			req := read(4)
+			if req == nil || req[1] != 1 {
+				return
+			}
+			host := ""
+			switch req[3] {
+			case 1:
+				host = net.IP(append([]byte(nil), read(4)...)).String()
+			case 4:
+				host = net.IP(append([]byte(nil), read(16)...)).String()
+			case 3:
+				n := read(1)
+				if n == nil {
+					return
+				}
+				host = string(read(int(n[0])))
+			}
+			p := read(2)
+			if p == nil {
+				return
+			}
+			target := net.JoinHostPort(host, strconv.Itoa(int(p[0])<<8|int(p[1])))
+			headers := map[string][]string{}
+			if user != "" {
+				headers["User"] = []string{user}
+			}
+			rec.write(map[string]interface{}{"listener": "socks", "event": "request", "method": "CONNECT",
+				"uri": target, "headers": headers})
+			upstream, err := net.Dial("tcp", proxiedAddress(target))
+			if err != nil {
+				conn.Write([]byte{5, 5, 0, 1, 0, 0, 0, 0, 0, 0})
+				return
+			}
+			defer upstream.Close()
+			conn.Write([]byte{5, 0, 0, 1, 127, 0, 0, 1, 0, 0})
+			go io.Copy(upstream, conn)
+			io.Copy(conn, upstream)
+		}()
+	}
 }
 
 type authority struct {
@@ -459,7 +615,7 @@ func (ca *authority) leaf(mode string) (tls.Certificate, error) {
 		NotAfter:     time.Now().Add(24 * time.Hour),
 		KeyUsage:     x509.KeyUsageDigitalSignature,
 		ExtKeyUsage:  []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
-		DNSNames:     []string{"localhost"},
+		DNSNames:     []string{"localhost", "api.proxied.test"},
 		IPAddresses:  []net.IP{net.ParseIP("127.0.0.1"), net.ParseIP("::1")},
 	}
 	switch mode {
@@ -501,6 +657,7 @@ func main() {
 	log.SetPrefix("fakeapi: ")
 
 	var sc scenario
+	var err error
 	if *scenarioPath != "" {
 		data, err := os.ReadFile(*scenarioPath)
 		if err != nil {
@@ -508,6 +665,13 @@ func main() {
 		}
 		if err := json.Unmarshal(data, &sc); err != nil {
 			log.Fatalf("scenario: %v", err)
+		}
+	}
+	for i := range sc.Routes {
+		if path := sc.Routes[i].BodyFile; path != "" {
+			if sc.Routes[i].fileBody, err = os.ReadFile(path); err != nil {
+				log.Fatal(err)
+			}
 		}
 	}
 	recFile, err := os.OpenFile(*recordPath, os.O_CREATE|os.O_WRONLY|os.O_APPEND, 0o644)
@@ -535,6 +699,8 @@ func main() {
 	mainL, mainAddr := listen("main", rec)
 	plainL, plainAddr := listen("plain", rec)
 	proxyL, proxyAddr := listen("proxy", rec)
+	tlsProxyL, tlsProxyAddr := listen("tlsproxy", rec)
+	socksL, socksAddr := listen("socks", rec)
 	_, mainPort, _ := net.SplitHostPort(mainAddr)
 	scheme := "https"
 	if *mode == "plain" {
@@ -545,6 +711,8 @@ func main() {
 		Localhost: scheme + "://localhost:" + mainPort,
 		Plain:     "http://" + plainAddr,
 		Proxy:     "http://" + proxyAddr,
+		TLSProxy:  "https://" + tlsProxyAddr,
+		Socks:     "socks5://" + socksAddr,
 	}
 
 	mainAPI := &api{name: "main", base: u.Base, scenario: &sc, urls: u, rec: rec}
@@ -562,8 +730,16 @@ func main() {
 		go srv.Serve(tls.NewListener(mainL, cfg))
 	}
 	go (&http.Server{Handler: plainAPI, ErrorLog: quiet}).Serve(plainL)
-	px := &proxy{rec: rec, transport: &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true}}}
+	upstream := &http.Transport{Proxy: nil, TLSClientConfig: &tls.Config{InsecureSkipVerify: true},
+		DialContext: func(ctx context.Context, network, addr string) (net.Conn, error) {
+			return (&net.Dialer{}).DialContext(ctx, network, proxiedAddress(addr))
+		}}
+	px := &proxy{name: "proxy", rec: rec, transport: upstream}
 	go (&http.Server{Handler: px, ErrorLog: quiet}).Serve(proxyL)
+	tlsPx := &proxy{name: "tlsproxy", rec: rec, transport: upstream}
+	proxyCfg := &tls.Config{Certificates: []tls.Certificate{leaf}, MinVersion: tls.VersionTLS12, NextProtos: []string{"http/1.1"}}
+	go (&http.Server{Handler: tlsPx, TLSNextProto: noHTTP2, ErrorLog: quiet}).Serve(tls.NewListener(tlsProxyL, proxyCfg))
+	go serveSocks(socksL, rec)
 
 	line, _ := json.Marshal(u)
 	if *urlsPath != "" {

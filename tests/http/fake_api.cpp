@@ -86,8 +86,9 @@ FakeApi::FakeApi(const std::string& scenario, const std::string& mode) {
     ADD_FAILURE() << "fake API did not start: " << line;
     return;
   }
-  for (auto [key, field] : {std::pair{"base", &base}, std::pair{"localhost", &localhost},
-                            std::pair{"plain", &plain}, std::pair{"proxy", &proxy}}) {
+  for (auto [key, field] :
+       {std::pair{"base", &base}, std::pair{"localhost", &localhost}, std::pair{"plain", &plain},
+        std::pair{"proxy", &proxy}, std::pair{"tlsproxy", &tlsProxy}, std::pair{"socks", &socks}}) {
     if (const json::Value* v = member(*urls, key)) *field = v->text;
   }
 }

@@ -29,13 +29,16 @@ class FakeApi {
   FakeApi(const FakeApi&) = delete;
   FakeApi& operator=(const FakeApi&) = delete;
 
-  // Events of one listener ("main", "plain", "proxy") and kind ("request", "connect").
+  // Events of one listener ("main", "plain", "proxy", "tlsproxy", "socks") and kind ("request",
+  // "connect").
   std::vector<Event> Events(const std::string& listener, const std::string& kind = "request") const;
 
   std::string base;       // https://127.0.0.1:P (http:// in mode plain)
   std::string localhost;  // the same listener as https://localhost:P
   std::string plain;      // http://127.0.0.1:Q
   std::string proxy;      // http://127.0.0.1:R
+  std::string tlsProxy;   // https://127.0.0.1:S, with the main listener's certificate
+  std::string socks;      // socks5://127.0.0.1:T (no login, or kovo:s3cret)
   std::string ca;         // PEM file of the authority that signed the certificate
 
  private:

@@ -2,8 +2,12 @@
 // over TLS on loopback, and every failure message produced from real answers.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +321,69 @@ TEST_F(WireTest, CertificatesAndVersionsAreEnforced) {
   }
 }
 
+TEST_F(WireTest, ResponseHeadersUpToOneMiBAreRead) {
+  const std::string big(900 * 1024, 'h');
+  const std::string huge(1100 * 1024, 'h');
+  FakeApi api(R"({"routes":[
+    {"path":"/big","headers":{"X-Big":")" +
+              big + R"("},"body":"{}"},
+    {"path":"/huge","headers":{"X-Big":")" +
+              huge + R"("},"body":"{}"}]})");
+  auto c = client(api);
+  auto read = c.Do(*http::NewRequest("GET", api.base + "/big"));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->Header.Get("X-Big"), big);
+  EXPECT_EQ(read->Body, "{}");
+  auto refused = c.Do(*http::NewRequest("GET", api.base + "/huge"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message,
+            "Get \"" + api.base + "/huge\": response header larger than 1 MiB");
+}
+
+TEST_F(WireTest, RootsFromAHashedDirectory) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  // The authority under its OpenSSL subject-hash name, as c_rehash lays it out.
+  FILE* pem = fopen(api.ca.c_str(), "r");
+  ASSERT_NE(pem, nullptr);
+  X509* ca = PEM_read_X509(pem, nullptr, nullptr, nullptr);
+  fclose(pem);
+  ASSERT_NE(ca, nullptr);
+  char name[16];
+  snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+  X509_free(ca);
+  const std::string dir = testing::TempDir() + "/kovo-hashed-" + std::to_string(getpid());
+  const std::string empty = dir + "-empty";
+  ASSERT_EQ(system(("rm -rf " + dir + " " + empty + " && mkdir -p " + dir + " " + empty +
+                    " && cp " + api.ca + " " + dir + "/" + name)
+                       .c_str()),
+            0);
+  unsetenv("SSL_CERT_FILE");
+  auto get = [&api](const std::string& caPath) {
+    setenv("SSL_CERT_DIR", caPath.c_str(), 1);
+    auto c = http::New(false, false);
+    auto got = c.Do(*http::NewRequest("GET", api.base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  EXPECT_EQ(get(dir), "200");
+  EXPECT_THAT(get(empty), HasSubstr("certificate verification failed: unable to get local issuer"));
+  // A list of directories, as OpenSSL reads it.
+  EXPECT_EQ(get(empty + ":" + dir), "200");
+  unsetenv("SSL_CERT_DIR");
+  EXPECT_EQ(system(("rm -rf " + dir + " " + empty).c_str()), 0);
+}
+
+TEST_F(WireTest, TLSSecretsAreNeverWritten) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  const std::string keylog = testing::TempDir() + "/kovo-keylog-" + std::to_string(getpid());
+  unlink(keylog.c_str());
+  setenv("SSLKEYLOGFILE", keylog.c_str(), 1);
+  auto c = client(api);
+  auto got = c.Do(*http::NewRequest("GET", api.base + "/v1/x"));
+  unsetenv("SSLKEYLOGFILE");
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_NE(access(keylog.c_str(), F_OK), 0) << "session secrets written to " << keylog;
+}
+
 // ---- Redirects ----
 
 TEST_F(WireTest, RedirectChainsStopAfterTenRequests) {
@@ -425,6 +492,67 @@ TEST_F(WireTest, ProxyCarriesTunnelsAndPlainRequests) {
   EXPECT_EQ(proxied[1].Text("uri"), api.plain + "/v1/x");
   ASSERT_EQ(api.Events("main").size(), 1u);
   EXPECT_THAT(api.Events("main")[0].HeaderValues("Authorization"), ElementsAre("tok"));
+}
+
+TEST_F(WireTest, TLSProxyIsCheckedLikeTheAPI) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  auto get = [&api](const std::string& caFile, bool skip, const std::string& base) {
+    http::TransportOptions options;
+    options.caFile = caFile;
+    options.skipTLSValidation = skip;
+    options.proxy = [&api](const url::URL&) { return api.tlsProxy; };
+    http::HTTP c(true, http::NewTransport(options));
+    auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  // Trusted through the same roots as the API: a tunnel for https, the
+  // request itself for http, both inside TLS to the proxy.
+  EXPECT_EQ(get(api.ca, false, api.base), "200");
+  EXPECT_EQ(get(api.ca, false, api.plain), "200");
+  auto proxied = api.Events("tlsproxy");
+  ASSERT_EQ(proxied.size(), 2u);
+  EXPECT_EQ(proxied[0].Text("method"), "CONNECT");
+  EXPECT_EQ(proxied[0].Text("tls"), "1.2");
+  EXPECT_EQ(proxied[1].Text("uri"), api.plain + "/v1/x");
+
+  // Roots that do not hold the proxy's authority: the failure names the proxy.
+  const std::string other = testing::TempDir() + "/other-ca.pem";
+  {
+    FakeApi stranger(R"({"routes":[]})");
+    ASSERT_EQ(system(("cp " + stranger.ca + " " + other).c_str()), 0);
+  }
+  EXPECT_EQ(get(other, false, api.base),
+            "Get \"" + api.base + "/v1/x\": proxy " + api.tlsProxy +
+                ": certificate verification failed: unable to get local issuer certificate");
+  EXPECT_EQ(api.Events("tlsproxy").size(), 2u);
+  // Skipping validation skips it for the proxy too.
+  EXPECT_EQ(get(other, true, api.base), "200");
+}
+
+TEST_F(WireTest, SocksProxyCarriesBothSchemes) {
+  FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
+  const std::string address = api.socks.substr(std::string("socks5://").size());
+  auto get = [&api](const std::string& proxy, const std::string& base) {
+    http::TransportOptions options;
+    options.caFile = api.ca;
+    options.proxy = [&proxy](const url::URL&) { return proxy; };
+    http::HTTP c(true, http::NewTransport(options));
+    auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
+    return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
+  };
+  EXPECT_EQ(get("socks5h://" + address, api.base), "200");
+  EXPECT_EQ(get("socks5h://kovo:s3cret@" + address, api.plain), "200");
+  EXPECT_EQ(get("socks5h://kovo:wrong@" + address, api.base),
+            "Get \"" + api.base + "/v1/x\": proxy socks5h://kovo:***@" + address +
+                ": SOCKS5: the proxy refused the user name and password");
+  auto tunnels = api.Events("socks");
+  ASSERT_EQ(tunnels.size(), 2u);
+  EXPECT_EQ(tunnels[0].Text("uri"), api.base.substr(std::string("https://").size()));
+  EXPECT_THAT(tunnels[0].HeaderValues("User"), IsEmpty());
+  EXPECT_EQ(tunnels[1].Text("uri"), api.plain.substr(std::string("http://").size()));
+  EXPECT_THAT(tunnels[1].HeaderValues("User"), ElementsAre("kovo"));
+  EXPECT_EQ(api.Events("main").size(), 1u);
+  EXPECT_EQ(api.Events("plain").size(), 1u);
 }
 
 TEST_F(WireTest, LoopbackIsReachedDirectlyWhateverTheEnvironmentSays) {
