@@ -55,7 +55,7 @@ export KOVO_WINE=1 KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEA
   sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
 # The cases run under Wine, by test and case name.
 selections=(
-  'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole'
+  'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole|TestProxyOverPlainHTTP'
   'TestBackup/^(accepted|host_name_resolved|202_with_user_message|500_without_message|certificate_not_trusted|host_skips_validation)$'
   'TestRestore/^(forced|answer_y|answer_yes_with_carriage_return|capital_Yes_asked_again,_then_n|no_input|input_ends_mid-line|latest,_confirmed)$'
   'TestListBackups/^(sorted,_default_limit|no_backups|not_found)$'

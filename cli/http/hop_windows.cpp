@@ -1,6 +1,6 @@
 // Windows half of the hop sender: one request through the system's WinHTTP.
 // TLS 1.2 only, HTTP/1.1, no redirects, cookies, automatic proxy detection
-// or time-outs of WinHTTP's own; our proxy given per request as a named
+// or time-outs of WinHTTP's own; our proxy for each request as a named
 // proxy; the body read only when wanted, through the body sink (gzip, limit).
 #ifdef _WIN32
 
@@ -8,6 +8,7 @@
 #include <winhttp.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,20 @@ std::optional<uint64_t> ContentLength(const Header& header) {
   return value;
 }
 
+// The proxy of a hop as WinHTTP names it ("host:port"), "" for none.
+// WinHTTP speaks to proxies on plain HTTP only.
+core::Result<std::string> ProxyServer(const std::string& proxyURL) {
+  if (proxyURL.empty()) return std::string();
+  auto proxy = url::Parse(proxyURL);
+  if (!proxy.ok()) return core::Fail("proxyconnect: " + proxy.error().message);
+  if (proxy->Scheme != "http") {
+    return core::Fail("proxyconnect: proxy scheme \"" + proxy->Scheme +
+                      "\" is not supported on Windows");
+  }
+  const std::string port = proxy->Port().empty() ? "80" : proxy->Port();
+  return proxy->Hostname() + ":" + port;
+}
+
 class WinHttpHopSender : public HopSender {
  public:
   explicit WinHttpHopSender(const TransportOptions& options) : options_(options) {}
@@ -110,19 +125,25 @@ class WinHttpHopSender : public HopSender {
   core::Result<Response> Send(const Hop& hop) override;
 
  private:
-  // The session, opened on first use and kept for the process's connections.
-  core::Result<HINTERNET> session();
-  core::Status applyProxy(HINTERNET request, const Hop& hop, Header& extra);
+  // The session for one proxy ("" for none), opened on first use and kept
+  // for the process's connections. A session names its proxy: Wine's WinHTTP
+  // does not take a proxy per request.
+  core::Result<HINTERNET> session(const std::string& proxyServer);
 
   TransportOptions options_;
-  Handle session_;
+  std::map<std::string, Handle> sessions_;
 };
 
-core::Result<HINTERNET> WinHttpHopSender::session() {
-  if (session_) return session_.get();
-  // No agent text (the fields carry "User-Agent"), no proxy unless a request names one.
-  Handle s(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                       WINHTTP_NO_PROXY_BYPASS, 0));
+core::Result<HINTERNET> WinHttpHopSender::session(const std::string& proxyServer) {
+  if (auto found = sessions_.find(proxyServer); found != sessions_.end()) {
+    return found->second.get();
+  }
+  // No agent text (the fields carry "User-Agent"), no proxy detection, no bypass list.
+  const std::wstring server = Widen(proxyServer);
+  Handle s(proxyServer.empty() ? WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)
+                               : WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                                             server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0));
   if (!s) return core::Fail(WinHttpCause(GetLastError(), 0, ""));
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
@@ -132,41 +153,26 @@ core::Result<HINTERNET> WinHttpHopSender::session() {
       !WinHttpSetTimeouts(s.get(), 0, 0, 0, 0)) {
     return core::Fail(WinHttpCause(GetLastError(), 0, ""));
   }
-  session_ = std::move(s);
-  return session_.get();
+  HINTERNET handle = s.get();
+  sessions_.emplace(proxyServer, std::move(s));
+  return handle;
 }
 
-core::Status WinHttpHopSender::applyProxy(HINTERNET request, const Hop& hop, Header& extra) {
-  if (hop.proxy.empty()) return {};
+// The proxy's credentials from its URL: offered to the proxy's challenge,
+// and sent at once with a plain request, which the proxy reads itself.
+void ApplyProxyCredentials(HINTERNET request, const Hop& hop, Header& fields) {
   auto proxy = url::Parse(hop.proxy);
-  if (!proxy.ok()) return core::Fail("proxyconnect: " + proxy.error().message);
-  if (proxy->Scheme != "http") {
-    return core::Fail("proxyconnect: proxy scheme \"" + proxy->Scheme +
-                      "\" is not supported on Windows");
+  if (hop.proxy.empty() || !proxy.ok() || !proxy->User) return;
+  std::wstring user = Widen(proxy->User->username);
+  std::wstring password = Widen(proxy->User->password);
+  WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
+                   static_cast<DWORD>(user.size()));
+  WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
+                   static_cast<DWORD>(password.size()));
+  if (hop.url.Scheme == "http") {
+    fields.Set("Proxy-Authorization",
+               "Basic " + Base64(proxy->User->username + ":" + proxy->User->password));
   }
-  std::string port = proxy->Port().empty() ? "80" : proxy->Port();
-  std::wstring server = Widen("http://" + proxy->Hostname() + ":" + port);
-  WINHTTP_PROXY_INFO info{};
-  info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-  info.lpszProxy = server.data();
-  info.lpszProxyBypass = nullptr;
-  if (!WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info)) {
-    return core::Fail(WinHttpCause(GetLastError(), 0, ""));
-  }
-  if (proxy->User) {
-    std::wstring user = Widen(proxy->User->username);
-    std::wstring password = Widen(proxy->User->password);
-    WinHttpSetOption(request, WINHTTP_OPTION_PROXY_USERNAME, user.data(),
-                     static_cast<DWORD>(user.size()));
-    WinHttpSetOption(request, WINHTTP_OPTION_PROXY_PASSWORD, password.data(),
-                     static_cast<DWORD>(password.size()));
-    // A plain request through the proxy carries the credentials from the start.
-    if (hop.url.Scheme == "http") {
-      extra.Set("Proxy-Authorization",
-                "Basic " + Base64(proxy->User->username + ":" + proxy->User->password));
-    }
-  }
-  return {};
 }
 
 core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
@@ -180,7 +186,9 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
 
   const std::optional<INTERNET_PORT> number = PortNumber(port);
   if (!number) return core::Fail("dial tcp " + address + ": invalid port");
-  auto s = session();
+  auto proxyServer = ProxyServer(hop.proxy);
+  if (!proxyServer.ok()) return proxyServer.error();
+  auto s = session(*proxyServer);
   if (!s.ok()) return s.error();
   Handle connection(WinHttpConnect(*s, Widen(u.Hostname()).c_str(), *number, 0));
   if (!connection) return fail(GetLastError());
@@ -209,7 +217,7 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
     }
   }
   Header fields = hop.fields;
-  if (auto proxied = applyProxy(r, hop, fields); !proxied.ok()) return proxied.error();
+  ApplyProxyCredentials(r, hop, fields);
 
   for (const auto& [name, value] : fields.Fields()) {
     std::wstring line = Widen(name + ": " + value);

@@ -38,6 +38,7 @@ type API struct {
 	Base      string `json:"base"`
 	Localhost string `json:"localhost"` // Base with the name localhost in place of the address
 	Plain     string `json:"plain"`
+	Proxy     string `json:"proxy"`
 	TLSProxy  string `json:"tlsproxy"`
 	CA        string `json:"-"`
 	record    string
