@@ -36,14 +36,16 @@ int OutputWidth();
 // parser shows it as the program name in help texts.
 std::string ProgramPath();
 
-// On Windows, adds processed output and virtual-terminal processing to the
-// standard output console's mode so SGR sequences show as colours; failures
-// are ignored. Elsewhere, makes a write to a pipe whose reader went away
+// On Windows, puts the standard streams in binary mode (no line-end
+// translation) and adds processed output and virtual-terminal processing to
+// the standard output console's mode so SGR sequences show as colours;
+// failures are ignored. Elsewhere, makes a write to a pipe whose reader went away
 // fail instead of ending the process. Called once at start.
 void PrepareConsole();
 
 // Next byte from fd: 0-255, or -1 at the end of input. Interrupted reads
-// are retried.
+// are retried. On Windows a console read that comes back empty is Ctrl-C
+// (0x03): consoles report the key that way when they do not pass it on.
 core::Result<int> ReadByte(int fd);
 
 // Writes all of text to fd; failures are ignored.

@@ -1,6 +1,7 @@
 // Windows implementation of the terminal seam (console API).
 #ifdef _WIN32
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -17,6 +18,8 @@ HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 std::string ErrorText(const char* what) {
   return std::string(what) + ": Windows error " + std::to_string(GetLastError());
 }
+
+constexpr int kCtrlC = 0x03;
 
 // The one raw-mode console input and its mode before.
 HANDLE raw_handle = INVALID_HANDLE_VALUE;
@@ -70,6 +73,9 @@ int OutputWidth() {
 }
 
 void PrepareConsole() {
+  // Bytes pass unchanged: "\n" stays one byte in pipes and files, as
+  // elsewhere, and input is not cut at Ctrl-Z.
+  for (int fd : {kStdin, kStdout, kStderr}) _setmode(fd, _O_BINARY);
   HANDLE handle = HandleOf(kStdout);
   DWORD mode = 0;
   if (!GetConsoleMode(handle, &mode)) return;
@@ -80,6 +86,10 @@ core::Result<int> ReadByte(int fd) {
   unsigned char byte = 0;
   const int n = _read(fd, &byte, 1);
   if (n == 1) return static_cast<int>(byte);
+  // A console has no end of input: a read that comes back empty was cut
+  // short by Ctrl-C (how a console reports it when it does not hand the key
+  // over as a character), so it is given as that key.
+  if (n == 0 && IsTerminal(fd)) return kCtrlC;
   if (n == 0) return -1;
   return core::Fail("read failed");
 }

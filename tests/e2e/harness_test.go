@@ -10,6 +10,8 @@
 //	KOVO_HOSTCALL  a client of single host operations (tests that need it
 //	               skip without it)
 //	KOVO_VERSION   the version text the plugin was built with (default 0.9.0)
+//	KOVO_FAKEAPI_AUTHORITY  one authority file for every fake API whose
+//	               certificate the plugin is meant to trust (see space_test.go)
 //
 // Harness, for every test file of this package:
 //

@@ -38,6 +38,7 @@ type API struct {
 	Base      string `json:"base"`
 	Localhost string `json:"localhost"` // Base with the name localhost in place of the address
 	Plain     string `json:"plain"`
+	Proxy     string `json:"proxy"`
 	TLSProxy  string `json:"tlsproxy"`
 	CA        string `json:"-"`
 	record    string
@@ -72,6 +73,12 @@ func StartAPI(t *testing.T, routes ...Route) *API {
 	return launchAPI(t, map[string][]Route{"routes": routes})
 }
 
+// storeAuthority is the fake API's authority file from KOVO_FAKEAPI_AUTHORITY:
+// a plugin that trusts only its platform's certificate store (Windows) finds
+// this authority there for the run, so every fake API uses it unless asked
+// for a fresh one ("-authority" ""), which nobody trusts.
+var storeAuthority = os.Getenv("KOVO_FAKEAPI_AUTHORITY")
+
 // launchAPI runs the fake lifecycle API with the given scenario (and any
 // extra flags, such as -mode) until the test ends.
 func launchAPI(t *testing.T, routes any, flags ...string) *API {
@@ -86,7 +93,11 @@ func launchAPI(t *testing.T, routes any, flags ...string) *API {
 		t.Fatal(err)
 	}
 	api := &API{CA: filepath.Join(dir, "ca.pem"), record: filepath.Join(dir, "requests.jsonl")}
-	args := append([]string{"-scenario", scenario, "-ca", api.CA, "-record", api.record, "-watch-stdin"}, flags...)
+	args := []string{"-scenario", scenario, "-ca", api.CA, "-record", api.record, "-watch-stdin"}
+	if storeAuthority != "" {
+		args = append(args, "-authority", storeAuthority)
+	}
+	args = append(args, flags...)
 	cmd := exec.Command(fakeapiPath, args...)
 	stdin, err := cmd.StdinPipe()
 	if err != nil {
@@ -234,7 +245,13 @@ func RunCases(t *testing.T, cases []Case) {
 		c := c
 		t.Run(c.Name, func(t *testing.T) {
 			t.Parallel()
-			api := StartAPI(t, c.Routes...)
+			var api *API
+			if c.Env != nil {
+				// Not trusted: an authority of its own, in no store either.
+				api = launchAPI(t, map[string][]Route{"routes": c.Routes}, "-authority", "")
+			} else {
+				api = StartAPI(t, c.Routes...)
+			}
 			sc := Space(t, api)
 			if c.Scenario != nil {
 				c.Scenario(&sc, api)

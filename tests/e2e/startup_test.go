@@ -5,6 +5,7 @@ import (
 	"os"
 	"path/filepath"
 	"reflect"
+	"regexp"
 	"strconv"
 	"strings"
 	"testing"
@@ -148,8 +149,12 @@ func TestUnreachableHost(t *testing.T) {
 	if res.Status != 1 || res.Stderr != "" {
 		t.Errorf("status %d, stderr %q", res.Status, res.Stderr)
 	}
-	if !strings.HasPrefix(res.Stdout, "dial tcp 127.0.0.1:") ||
-		!strings.HasSuffix(res.Stdout, ": connect: connection refused\n") {
+	// Winsock words the refusal itself (Wine: "Connection refused.").
+	refused := regexp.MustCompile(`^dial tcp 127\.0\.0\.1:\d+: connect: connection refused\n$`)
+	if os.Getenv("KOVO_WINE") != "" {
+		refused = regexp.MustCompile(`^dial tcp 127\.0\.0\.1:\d+: connectex: [^\n]+\n$`)
+	}
+	if !refused.MatchString(res.Stdout) {
 		t.Errorf("stdout %q", res.Stdout)
 	}
 	// Five attempts with 200 ms after each failure.

@@ -4,11 +4,16 @@
 // Usage:
 //
 //	fakeapi -scenario FILE -ca FILE -record FILE [-mode MODE] [-urls FILE] [-watch-stdin]
+//	        [-authority FILE]
 //
 // At start it makes a certificate authority and writes it as PEM to -ca
-// (clients trust it through SSL_CERT_FILE). The server certificate is signed
-// by it and valid for 127.0.0.1, localhost and api.proxied.test (a name
-// only the proxies know: they reach it at 127.0.0.1). Three listeners open on
+// (clients trust it through SSL_CERT_FILE). With -authority it takes the
+// authority (certificate and key, PEM) from that file instead, making and
+// writing it there first when the file does not exist: one authority for
+// many runs, for clients that trust it through a certificate store. The
+// server certificate is signed by it and valid for 127.0.0.1, localhost and
+// api.proxied.test (a name only the proxies know: they reach it at
+// 127.0.0.1). Three listeners open on
 // 127.0.0.1 with ports chosen by the system:
 //
 //	main   the lifecycle API: HTTPS, or plain HTTP in mode "plain"
@@ -75,14 +80,17 @@ import (
 	"bytes"
 	"compress/gzip"
 	"context"
+	"crypto"
 	"crypto/ecdsa"
 	"crypto/elliptic"
 	"crypto/rand"
+	"crypto/rsa"
 	"crypto/tls"
 	"crypto/x509"
 	"crypto/x509/pkix"
 	"encoding/json"
 	"encoding/pem"
+	"errors"
 	"flag"
 	"fmt"
 	"io"
@@ -503,8 +511,11 @@ func serveSocks(l net.Listener, rec *recorder) {
 
 type authority struct {
 	cert *x509.Certificate
-	key  *ecdsa.PrivateKey
+	key  crypto.Signer
 	pem  []byte
+	// The server certificate also names 127.0.0.1 as a DNS name: Wine's
+	// name check reads DNS names only.
+	addressAsName bool
 }
 
 func newAuthority() (*authority, error) {
@@ -512,6 +523,10 @@ func newAuthority() (*authority, error) {
 	if err != nil {
 		return nil, err
 	}
+	return authorityWith(key)
+}
+
+func authorityWith(key crypto.Signer) (*authority, error) {
 	tmpl := &x509.Certificate{
 		SerialNumber:          big.NewInt(1),
 		Subject:               pkix.Name{CommonName: "fakeapi test authority"},
@@ -521,7 +536,7 @@ func newAuthority() (*authority, error) {
 		BasicConstraintsValid: true,
 		IsCA:                  true,
 	}
-	der, err := x509.CreateCertificate(rand.Reader, tmpl, tmpl, &key.PublicKey, key)
+	der, err := x509.CreateCertificate(rand.Reader, tmpl, tmpl, key.Public(), key)
 	if err != nil {
 		return nil, err
 	}
@@ -530,6 +545,62 @@ func newAuthority() (*authority, error) {
 		return nil, err
 	}
 	return &authority{cert: cert, key: key, pem: pem.EncodeToMemory(&pem.Block{Type: "CERTIFICATE", Bytes: der})}, nil
+}
+
+// loadAuthority reads the authority from path, or makes one and writes it
+// there (certificate and key) when path does not exist. A made one signs
+// with RSA, which every certificate store's chain engine checks (Wine's
+// cannot check ECDSA signatures).
+func loadAuthority(path string) (*authority, error) {
+	data, err := os.ReadFile(path)
+	if errors.Is(err, os.ErrNotExist) {
+		key, err := rsa.GenerateKey(rand.Reader, 2048)
+		if err != nil {
+			return nil, err
+		}
+		ca, err := authorityWith(key)
+		if err != nil {
+			return nil, err
+		}
+		der, err := x509.MarshalPKCS8PrivateKey(key)
+		if err != nil {
+			return nil, err
+		}
+		keyPEM := pem.EncodeToMemory(&pem.Block{Type: "PRIVATE KEY", Bytes: der})
+		return ca, os.WriteFile(path, append(append([]byte{}, ca.pem...), keyPEM...), 0o600)
+	}
+	if err != nil {
+		return nil, err
+	}
+	ca := &authority{}
+	for rest := data; ; {
+		var block *pem.Block
+		if block, rest = pem.Decode(rest); block == nil {
+			break
+		}
+		switch block.Type {
+		case "CERTIFICATE":
+			if ca.cert, err = x509.ParseCertificate(block.Bytes); err != nil {
+				return nil, err
+			}
+			ca.pem = pem.EncodeToMemory(block)
+		case "PRIVATE KEY":
+			key, err := x509.ParsePKCS8PrivateKey(block.Bytes)
+			if err != nil {
+				return nil, err
+			}
+			signer, ok := key.(crypto.Signer)
+			if !ok {
+				return nil, fmt.Errorf("%s: the key cannot sign", path)
+			}
+			ca.key = signer
+		}
+	}
+	if ca.cert == nil || ca.key == nil {
+		return nil, fmt.Errorf("%s: no certificate and key", path)
+	}
+	ca.addressAsName = true
+	return ca, nil
 }
 
 func (ca *authority) leaf(mode string) (tls.Certificate, error) {
@@ -555,6 +626,9 @@ func (ca *authority) leaf(mode string) (tls.Certificate, error) {
 		tmpl.NotBefore = time.Now().Add(-72 * time.Hour)
 		tmpl.NotAfter = time.Now().Add(-24 * time.Hour)
 	}
+	if ca.addressAsName && tmpl.IPAddresses != nil {
+		tmpl.DNSNames = append(tmpl.DNSNames, "127.0.0.1")
+	}
 	der, err := x509.CreateCertificate(rand.Reader, tmpl, ca.cert, &key.PublicKey, ca.key)
 	if err != nil {
 		return tls.Certificate{}, err
@@ -577,6 +651,7 @@ func main() {
 	mode := flag.String("mode", "tls12", "tls12, tls13, plain, wronghost or expired")
 	urlsPath := flag.String("urls", "", "also write the URL line to this file")
 	watchStdin := flag.Bool("watch-stdin", false, "exit when standard input reaches end of file")
+	authorityPath := flag.String("authority", "", "authority file (certificate and key, PEM) to use, made when missing")
 	flag.Parse()
 	log.SetFlags(0)
 	log.SetPrefix("fakeapi: ")
@@ -604,7 +679,12 @@ func main() {
 		log.Fatal(err)
 	}
 	rec := &recorder{f: recFile}
-	ca, err := newAuthority()
+	var ca *authority
+	if *authorityPath != "" {
+		ca, err = loadAuthority(*authorityPath)
+	} else {
+		ca, err = newAuthority()
+	}
 	if err != nil {
 		log.Fatal(err)
 	}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs the Windows build (build-windows/kovo.exe, see windows-build.sh) under
+# Wine against the fake host and the fake lifecycle API on loopback, through
+# the end-to-end suite with KOVO_BIN pointing at a Wine wrapper: install,
+# every subcommand's main path, the prompt over a pipe, and failures of each
+# layer. Certificates: one test authority is put into the Wine prefix's
+# trusted roots for the run, so the Windows store's verification is what is
+# tested; a fresh authority stands for "not trusted".
+# Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-windows
+exe=$out/kovo.exe
+[ -x "$exe" ] || { echo "wine test: $exe missing (run scripts/windows-build.sh)" >&2; exit 1; }
+start=$(date +%s)
+
+# Debian's 64-bit loader; `wine` itself is a wrapper that prefers the 32-bit one.
+loader=/usr/lib/wine/wine64
+[ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
+# A throw-away prefix, made once (no Mono or Gecko: nothing here needs them).
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$loader" wineboot -i >/dev/null 2>&1
+fi
+
+# The Go cache of the Linux build, when there is one, spares rebuilding the standard library.
+export GOCACHE=${GOCACHE:-$root/build/go-cache} GOPATH=$out/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local GOPROXY=off \
+  CGO_ENABLED=0
+peers=$out/wine-peers
+mkdir -p "$peers"
+(cd tests && go build -o "$peers/fakehost" ./fakehost && go build -o "$peers/fakeapi" ./fakeapi &&
+  go test -c -o "$peers/e2e.test" ./e2e)
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static \
+  -o "$peers/trust_ca.exe" tests/wine/trust_ca.cpp -lcrypt32
+
+# A fresh authority for this run, trusted in the prefix's store.
+rm -f "$peers/authority.pem"
+"$peers/fakeapi" -authority "$peers/authority.pem" -ca "$peers/ca.pem" -record /dev/null \
+  -watch-stdin </dev/null >/dev/null
+"$loader" "$peers/trust_ca.exe" "$peers/ca.pem"
+
+cat >"$peers/kovo" <<WRAPPER
+#!/bin/sh
+exec "$loader" "$exe" "\$@"
+WRAPPER
+chmod +x "$peers/kovo"
+# One Wine server for the prefix through the whole suite, rather than one per run.
+server=$(dirname "$loader")/wineserver
+[ -x "$server" ] || server=$(command -v wineserver)
+"$server" -p 30 2>/dev/null || true
+
+export KOVO_WINE=1 KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEAPI=$peers/fakeapi \
+  KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=${KOVO_VERSION:-$(
+  sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+# The cases run under Wine, by test and case name.
+selections=(
+  'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole|TestProxyOverPlainHTTP'
+  'TestBackup/^(accepted|host_name_resolved|202_with_user_message|500_without_message|certificate_not_trusted|host_skips_validation)$'
+  'TestRestore/^(forced|answer_y|answer_yes_with_carriage_return|capital_Yes_asked_again,_then_n|no_input|input_ends_mid-line|latest,_confirmed)$'
+  'TestListBackups/^(sorted,_default_limit|no_backups|not_found)$'
+  'TestGetStatus/^(backup|restore_to_a_target_time|no_operation)$'
+  'TestMarketplace/^(two_pages|alias,_no_offerings)$'
+  'TestRunFailures/^(host_gone_mid-run|unknown_subcommand)$'
+  'TestHostFaults/^(closed_before_the_space|token_refused)$'
+  'TestAnswersAreBounded/^listing,_(gzip_bomb|endless_body)$'
+  'TestLifecycleAPIFaults/^(backup:_reset|list-backups:_body_cut_short|list-backups:_503_with_a_cut_body|list-backups:_corrupt_gzip|list-backups:_10_MB_of_garbage|backup:_accepted,_body_never_ends|certificate_for_another_host|expired_certificate|TLS_1.3_only|expired_certificate,_validation_skipped)$'
+)
+status=0
+for selection in "${selections[@]}"; do
+  (cd tests/e2e && "$peers/e2e.test" -test.count=1 -test.run "$selection") || status=1
+done
+"$server" -k 2>/dev/null || true
+echo "wine test: $(($(date +%s) - start)) s"
+exit $status
