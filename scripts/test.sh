@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
-# normal build, the Windows build and its end-to-end cases under Wine, a short fuzzing
-# run of every reader of outside input, then the unit and end-to-end suites
+# normal build, the release (scripts/release.sh: the static Linux binary,
+# run in an empty root and installed through a plugin repository, and the
+# Windows build, run under Wine), a short fuzzing run of every reader of
+# outside input, then the unit and end-to-end suites
 # again under AddressSanitizer + UndefinedBehaviorSanitizer. Any failure or
 # fuzzing finding fails the run.
 set -euo pipefail
@@ -12,7 +14,8 @@ jobs=$(nproc)
 cmake -S . -B build -DKOVO_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
-bash scripts/windows-build.sh
+bash scripts/release.sh
+bash scripts/release-check.sh
 bash scripts/wine-test.sh
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
