@@ -3,6 +3,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/console/message_line.h"
 #include "cli/rpc/host_connection.h"
 
 namespace shell {
@@ -31,7 +32,7 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
   for (int attempt = 1; !reached.ok(); ++attempt) {
     env.pause(kPause);
     if (attempt == kAttempts) {
-      env.out << reached.error().message << "\n";
+      console::WriteMessage(env.out, reached.error().message);
       return 1;
     }
     reached = host->Reach();
@@ -40,7 +41,7 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
   if (argv.size() == 3 && argv[2] == "SendMetadata") {
     auto accepted = host->SetPluginMetadata(plugin.GetMetadata());
     if (!accepted.ok()) {
-      env.out << accepted.error().message << "\n";
+      console::WriteMessage(env.out, accepted.error().message);
       return 1;
     }
     return *accepted ? 0 : 1;
@@ -52,7 +53,7 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
     std::string wanted = VersionText(min);
     auto recent = host->IsMinCliVersion(wanted);
     if (!recent.ok()) {
-      env.out << recent.error().message << "\n";
+      console::WriteMessage(env.out, recent.error().message);
       return 1;
     }
     if (!*recent) {

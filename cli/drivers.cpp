@@ -5,6 +5,8 @@
 #include "cli/commands/marketplace.h"
 #include "cli/commands/restore.h"
 #include "cli/commands/status.h"
+#include "cli/console/message_line.h"
+#include "cli/console/shown_text.h"
 #include "cli/kovo/client.h"
 #include "cli/service/service.h"
 
@@ -15,7 +17,7 @@ namespace {
 // The one line every instance operation writes when it fails, status 1.
 int failed(const DriverIO& io, std::string_view action, const std::string& name,
            const core::Error& cause) {
-  io.err << action << " \"" << name << "\": " << cause.message << "\n";
+  console::WriteMessage(io.err, std::string(action) + " \"" + name + "\": " + cause.message);
   return 1;
 }
 
@@ -43,7 +45,7 @@ core::Result<console::Answer> ConsolePrompt::Ask(std::string_view question) {
 int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const DriverIO& io) {
   auto listing = commands::NewMarketplace(cfClient, cfMetadata);
   if (!listing.ok()) {
-    io.err << "Failed to list marketplace: " << listing.error().message << "\n";
+    console::WriteMessage(io.err, "Failed to list marketplace: " + listing.error().message);
     return 1;
   }
   listing->PrintMarketplace(io.in, io.out);
@@ -73,22 +75,24 @@ int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClie
     // The base URL's text, taken before a request builder joins its path on.
     const kovo::Client check = kovo::NewClient(info->KovoApiUrl->String(), httpClient);
     if (auto supported = check.CheckRestorePointSupport(restorePoint); !supported.ok()) {
-      io.err << supported.error().message << "\n";
+      console::WriteMessage(io.err, supported.error().message);
       return 1;
     }
   }
 
-  io.err << "Restoring service instance " << info->Name << " in org " << cfMetadata.Org
-         << " / space " << cfMetadata.Space << " as " << cfMetadata.User << "...\n";
+  console::WriteMessage(io.err, "Restoring service instance " + info->Name + " in org " +
+                                    cfMetadata.Org + " / space " + cfMetadata.Space + " as " +
+                                    cfMetadata.User + "...");
   io.err << "This action will overwrite all data in this service instance.\n";
 
   if (!force) {
     if (auto ready = io.confirmation.Init(); !ready.ok()) {
-      io.err << "Failed to initialize ui: " << ready.error().message;
+      console::WriteMessage(io.err, "Failed to initialize ui: " + ready.error().message, "");
       return 1;
     }
     io.err.flush();
-    auto answer = io.confirmation.Ask("Really restore the service instance " + info->Name + "?");
+    auto answer = io.confirmation.Ask(console::Shown(
+        "Really restore the service instance " + info->Name + "?", console::LineFeeds::kShow));
     if (!answer.ok() || *answer != console::Answer::kProceed) {
       io.err << "Operation cancelled.\n";
       return 0;

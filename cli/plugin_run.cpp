@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "cli/console/message_line.h"
 #include "cli/console/terminal.h"
 #include "cli/drivers.h"
 #include "cli/opts/opts.h"
@@ -15,16 +16,20 @@ int RunPlugin(rpc::PluginHost& connection, const std::vector<std::string>& args,
   cf::Client cfClient = cf::NewClient(connection);
   auto cfMetadata = cfClient.GetMetadata();
   if (!cfMetadata.ok()) {
-    io.err << "Failed to get CF metadata. Please ensure you are logged in and targeting an "
-              "org/space. Error: "
-           << cfMetadata.error().message;
+    console::WriteMessage(io.err,
+                          "Failed to get CF metadata. Please ensure you are logged in and "
+                          "targeting an org/space. Error: " +
+                              cfMetadata.error().message,
+                          "");
     return 1;
   }
   auto insecureSkipVerify = connection.IsSSLDisabled();
   if (!insecureSkipVerify.ok()) {
-    io.err << "Failed to check if TLS is disabled. Please ensure you are logged in and targeting "
-              "an org/space. Error: "
-           << insecureSkipVerify.error().message;
+    console::WriteMessage(io.err,
+                          "Failed to check if TLS is disabled. Please ensure you are logged in "
+                          "and targeting an org/space. Error: " +
+                              insecureSkipVerify.error().message,
+                          "");
     return 1;
   }
 

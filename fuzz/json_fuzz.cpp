@@ -2,8 +2,10 @@
 // document (a Cloud Foundry resource, a catalog extension, a lifecycle API
 // body), parsed whole and as a first value and bound to records shaped like
 // the plugin's: nested records, lists of records, text, bool, int32, int64.
-// The input is also written back as a JSON string and as object members,
-// which must read back as the same text.
+// Decoding straight from the text must give exactly what parsing into the
+// tree and binding it gives (same outcome, same message, same record). The
+// input is also written back as a JSON string and as object members, which
+// must read back as the same text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -120,6 +122,23 @@ void Check(const core::Result<json::Value>& whole, const core::Result<json::Valu
   Require(again == by_whole);
 }
 
+// Decoding without a tree agrees with the tree: the same outcome and message,
+// and the same record, for whole and first-value reading alike.
+template <class R>
+void CheckStreamed(std::string_view text, const core::Result<json::Value>& whole,
+                   const core::Result<json::Value>& first) {
+  for (const bool first_value : {false, true}) {
+    const core::Result<json::Value>& tree = first_value ? first : whole;
+    R by_tree;
+    const core::Status expected = tree.ok() ? BindTo(*tree, by_tree) : core::Status(tree.error());
+    R streamed;
+    const core::Status decoded =
+        first_value ? json::DecodeFirst(text, streamed) : json::DecodeWhole(text, streamed);
+    Require(decoded.ok() == expected.ok() && streamed == by_tree);
+    if (!decoded.ok()) Require(decoded.error().message == expected.error().message);
+  }
+}
+
 // The plugin's own records, decoded whole or as a first value.
 template <class R>
 void Decode(const core::Result<json::Value>& value) {
@@ -159,6 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check<Backups>(whole, first);
   Check<Status>(whole, first);
   Check<Catalog>(whole, first);
+  CheckStreamed<Backups>(text, whole, first);
+  CheckStreamed<Status>(text, whole, first);
+  CheckStreamed<Catalog>(text, whole, first);
 
   Decode<cf::ServiceInstance>(first);
   Decode<cf::Service>(whole);

@@ -3,6 +3,8 @@
 // table whose rows are separated by 0x1E and cells by 0x1F; the first row is
 // the header. The table is rendered to a string stream and checked against
 // the layout rules; the time is checked against the C library's calendar.
+// Whatever the cells hold, no control character but line feed, tab and the
+// highlights' own sequences reaches the output.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +93,34 @@ std::string SimpleLayout(const std::vector<std::vector<std::string>>& table) {
   return out;
 }
 
+// Only line feeds, tabs and the highlights' own sequences: nothing from the
+// cells can control a terminal.
+void CheckNoControls(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0x1b) {
+      bool own = false;
+      for (const std::string_view seq :
+           {console::kEntityStart, console::kHeaderStart, console::kHighlightEnd}) {
+        if (text.substr(i, seq.size()) == seq) {
+          i += seq.size();
+          own = true;
+          break;
+        }
+      }
+      Require(own);
+      continue;
+    }
+    Require(c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f));
+    // No C1 control (U+0080..U+009F) written in UTF-8.
+    if (c == 0xc2 && i + 1 < text.size()) {
+      Require(static_cast<unsigned char>(text[i + 1]) > 0x9f ||
+              static_cast<unsigned char>(text[i + 1]) < 0x80);
+    }
+    ++i;
+  }
+}
+
 // The time as the C library's UTC calendar shows it, where it can.
 void CheckTime(int64_t seconds) {
   const std::string text = console::FormatReportTime(seconds);
@@ -141,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i < table.size(); ++i) report.AddRow(table[i]);
   report.Render();
   const std::string rendered = out.str();
+  CheckNoControls(heading);
+  CheckNoControls(rendered);
 
   // One line per line of each row, none ending in a blank.
   const size_t columns = table[0].size();

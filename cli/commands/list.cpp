@@ -1,8 +1,10 @@
 #include "cli/commands/list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "cli/commands/context_members.h"
 #include "cli/console/report.h"
@@ -40,10 +42,15 @@ void Backups::Print(std::istream& r, std::ostream& w) const {
                ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
                ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));
   auto table = ui.NewTable({"Backup ID", "Time of Backup"});
-  for (const auto& backup : Backups) {
-    table.AddRow({backup.ID, console::FormatReportTime(backup.Timestamp)});
-  }
-  table.Render();
+  // The rows are read from the record as they are laid out: a long listing
+  // is never copied into the table.
+  std::string time;
+  table.Render(Backups.size(), [this, &time](std::size_t i, std::vector<std::string_view>& cells) {
+    time.clear();
+    console::AppendReportTime(time, Backups[i].Timestamp);
+    cells.push_back(Backups[i].ID);
+    cells.push_back(time);
+  });
 }
 
 core::Result<Backups> ListBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
@@ -56,24 +63,29 @@ core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service:
                                   const ResponseParser& parser) {
   auto request = buildListBackupsRequest(serviceInfo, cfMetadata.Token, limit);
   if (!request.ok()) return request.error();
-  auto response = httpClient.Do(*request);
-  if (!response.ok()) {
-    return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
-                      response.error());
-  }
   Backups record{{}, cfMetadata, serviceInfo.Name};
-  ContextMembers dropped;
-  if (auto parsed = parser.Parse(*response,
-                                 [&record, &dropped](json::Fields& f) {
-                                   record.Bind(f);
-                                   dropped.Bind(f);
-                                 });
-      !parsed.ok()) {
-    return parsed.error();
+  {
+    // The answer, body and all, goes once decoded: a long listing is never
+    // held twice while it is sorted and printed.
+    auto response = httpClient.Do(*request);
+    if (!response.ok()) {
+      return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
+                        response.error());
+    }
+    ContextMembers dropped;
+    if (auto parsed = parser.Parse(*response,
+                                   [&record, &dropped](json::Fields& f) {
+                                     record.Bind(f);
+                                     dropped.Bind(f);
+                                   });
+        !parsed.ok()) {
+      return parsed.error();
+    }
   }
-  std::stable_sort(
-      record.Backups.begin(), record.Backups.end(),
-      [](const BackupData& a, const BackupData& b) { return a.Timestamp > b.Timestamp; });
+  // In place: equal timestamps may come out in any order, and a long
+  // listing gets no second copy.
+  std::sort(record.Backups.begin(), record.Backups.end(),
+            [](const BackupData& a, const BackupData& b) { return a.Timestamp > b.Timestamp; });
   return record;
 }
 

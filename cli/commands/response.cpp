@@ -7,10 +7,8 @@ core::Status Response::Parse(const http::Response& resp, const Target& v) const 
     if (!v) return {};
     if (!resp.HasBody) return core::Fail("failed to parse response: empty body");
     if (resp.BodyError) return core::Wrap("failed to parse response", *resp.BodyError);
-    auto value = json::ParseWhole(resp.Body);
-    if (!value.ok()) return core::Wrap("failed to parse response", value.error());
-    if (auto bound = json::Bind(*value, v); !bound.ok()) {
-      return core::Wrap("failed to parse response", bound.error());
+    if (auto decoded = json::Decode(resp.Body, false, v); !decoded.ok()) {
+      return core::Wrap("failed to parse response", decoded.error());
     }
     return {};
   }

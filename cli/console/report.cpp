@@ -7,6 +7,7 @@
 
 #include "cli/console/cell_text.h"
 #include "cli/console/color.h"
+#include "cli/console/shown_text.h"
 #include "cli/console/trace.h"
 
 namespace console {
@@ -32,32 +33,119 @@ std::string Apply(Style style, std::string_view text, bool color) {
   return out;
 }
 
-// A cell line as printed: trailing blanks dropped before and after the
-// highlight.
-std::string Shown(Style style, std::string_view line, bool color) {
-  return std::string(TrimTrailingBlanks(Apply(style, TrimTrailingBlanks(line), color)));
-}
-
-// Columns a cell line takes: colour sequences and trailing blanks left out.
-std::size_t Measure(Style style, std::string_view line, bool color) {
-  const std::string without = RemoveColorSequences(Shown(style, line, color));
-  return VisibleWidth(TrimTrailingBlanks(without));
-}
-
-std::vector<std::string_view> SplitLines(std::string_view cell) {
-  std::vector<std::string_view> lines;
-  for (;;) {
-    const std::size_t feed = cell.find('\n');
-    lines.push_back(cell.substr(0, feed));
-    if (feed == std::string_view::npos) return lines;
-    cell.remove_prefix(feed + 1);
-  }
-}
-
 Style CellStyle(bool header_row, std::size_t column) {
   if (header_row) return Style::kHeader;
   return column == 0 ? Style::kEntity : Style::kPlain;
 }
+
+// Printable ASCII only: shown unchanged, one column per byte.
+bool PlainAscii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// Columns a cell line takes as shown, trailing blanks left out. The
+// highlights add nothing visible, and no colour sequence of the text's own
+// survives the showing, so the line itself is measured.
+std::size_t LineWidth(std::string_view line, std::string& scratch) {
+  line = TrimTrailingBlanks(line);
+  if (PlainAscii(line)) return line.size();
+  scratch.clear();
+  AppendShown(scratch, line, LineFeeds::kShow);
+  return VisibleWidth(scratch);
+}
+
+// The next line of a cell: up to the next line feed, which is consumed.
+// An exhausted cell gives empty lines.
+std::string_view NextLine(std::string_view& rest) {
+  const std::size_t feed = rest.find('\n');
+  const std::string_view line = rest.substr(0, feed);
+  rest = feed == std::string_view::npos ? std::string_view() : rest.substr(feed + 1);
+  return line;
+}
+
+std::size_t LineCount(std::string_view cell) {
+  std::size_t count = 1;
+  for (const char c : cell) count += c == '\n' ? 1 : 0;
+  return count;
+}
+
+// Lays out the rows of one table into one buffer.
+class Layout {
+ public:
+  Layout(std::size_t columns, bool color) : widths_(columns, 0), color_(color) {}
+
+  void Measure(const std::vector<std::string_view>& cells) {
+    const std::size_t columns = std::min(cells.size(), widths_.size());
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::string_view rest = cells[c];
+      if (PlainAscii(rest)) {
+        widths_[c] = std::max(widths_[c], TrimTrailingBlanks(rest).size());
+        continue;
+      }
+      do {
+        widths_[c] = std::max(widths_[c], LineWidth(NextLine(rest), scratch_));
+      } while (!rest.empty());
+    }
+  }
+
+  void Write(bool header, const std::vector<std::string_view>& cells) {
+    const std::size_t columns = std::min(cells.size(), widths_.size());
+    std::size_t height = 1;
+    for (std::size_t c = 0; c < columns; ++c) {
+      if (!PlainAscii(cells[c])) height = std::max(height, LineCount(cells[c]));
+    }
+    rest_.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(columns));
+    for (std::size_t i = 0; i < height; ++i) {
+      const std::size_t line_start = text.size();
+      for (std::size_t c = 0; c < columns; ++c) {
+        const std::string_view line = height == 1 ? rest_[c] : NextLine(rest_[c]);
+        const std::size_t width = WriteCellLine(CellStyle(header, c), line);
+        if (c + 1 < columns) text.append(widths_[c] - width, ' ').append(kColumnSpacing);
+      }
+      while (text.size() > line_start && (text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+      }
+      text.push_back('\n');
+    }
+  }
+
+  // A guess of the table's size, so that the buffer grows rarely.
+  void Reserve(std::size_t rows) {
+    std::size_t line = 1;
+    for (const std::size_t width : widths_) line += width + kColumnSpacing.size();
+    if (color_) line += kEntityStart.size() + kHighlightEnd.size();
+    text.reserve(text.size() + rows * line);
+  }
+
+  std::string text;
+
+ private:
+  // Writes one cell line as shown and highlighted; gives its width.
+  std::size_t WriteCellLine(Style style, std::string_view line) {
+    line = TrimTrailingBlanks(line);
+    const bool highlight = color_ && style != Style::kPlain;
+    if (highlight) text.append(style == Style::kEntity ? kEntityStart : kHeaderStart);
+    std::size_t width;
+    if (PlainAscii(line)) {
+      text.append(line);
+      width = line.size();
+    } else {
+      const std::size_t at = text.size();
+      AppendShown(text, line, LineFeeds::kShow);
+      width = VisibleWidth(std::string_view(text).substr(at));
+    }
+    if (highlight) text.append(kHighlightEnd);
+    return width;
+  }
+
+  std::vector<std::size_t> widths_;
+  bool color_;
+  std::string scratch_;
+  std::vector<std::string_view> rest_;
+};
 
 }  // namespace
 
@@ -81,7 +169,8 @@ void ReportConsole::WriteFilled(std::string_view format, const std::string_view*
       line.append(format);
       break;
     }
-    line.append(format.substr(0, at)).append(values[next++]);
+    line.append(format.substr(0, at));
+    AppendShownKeepingHighlights(line, values[next++]);
     format.remove_prefix(at + 2);
   }
   line.push_back('\n');
@@ -89,7 +178,7 @@ void ReportConsole::WriteFilled(std::string_view format, const std::string_view*
 }
 
 std::string ReportConsole::Highlight(std::string_view text) const {
-  return Apply(Style::kEntity, text, color_);
+  return Apply(Style::kEntity, Shown(text, LineFeeds::kShow), color_);
 }
 
 ReportTable ReportConsole::NewTable(std::vector<std::string> headers) {
@@ -102,49 +191,29 @@ ReportTable::ReportTable(std::ostream& out, bool color, std::vector<std::string>
 void ReportTable::AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
 
 void ReportTable::Render() {
-  // The header row first, then the data rows, all split into cell lines.
-  struct Row {
-    bool header;
-    std::vector<std::vector<std::string_view>> cells;  // columns in use only
-  };
-  std::vector<Row> rows;
-  rows.reserve(rows_.size() + 1);
-  auto add = [&](bool header, const std::vector<std::string>& cells) {
-    Row row{header, {}};
-    const std::size_t columns = std::min(cells.size(), headers_.size());
-    for (std::size_t c = 0; c < columns; ++c) row.cells.push_back(SplitLines(cells[c]));
-    rows.push_back(std::move(row));
-  };
-  add(true, headers_);
-  for (const auto& cells : rows_) add(false, cells);
+  Render(rows_.size(), [this](std::size_t index, std::vector<std::string_view>& cells) {
+    cells.assign(rows_[index].begin(), rows_[index].end());
+  });
+}
 
-  std::vector<std::size_t> widths(headers_.size(), 0);
-  for (const Row& row : rows) {
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      for (std::string_view line : row.cells[c]) {
-        widths[c] = std::max(widths[c], Measure(CellStyle(row.header, c), line, color_));
-      }
-    }
+void ReportTable::Render(std::size_t count, const RowSource& row) {
+  const std::vector<std::string_view> headers(headers_.begin(), headers_.end());
+  std::vector<std::string_view> cells;
+  Layout layout(headers.size(), color_);
+  layout.Measure(headers);
+  for (std::size_t i = 0; i < count; ++i) {
+    cells.clear();
+    row(i, cells);
+    layout.Measure(cells);
   }
-
-  std::string text;
-  for (const Row& row : rows) {
-    std::size_t height = 1;
-    for (const auto& lines : row.cells) height = std::max(height, lines.size());
-    for (std::size_t i = 0; i < height; ++i) {
-      std::string line;
-      for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        const Style style = CellStyle(row.header, c);
-        const std::string_view cell = i < row.cells[c].size() ? row.cells[c][i] : "";
-        line.append(Shown(style, cell, color_));
-        if (c + 1 < row.cells.size()) {
-          line.append(widths[c] - Measure(style, cell, color_), ' ').append(kColumnSpacing);
-        }
-      }
-      text.append(TrimTrailingBlanks(line)).push_back('\n');
-    }
+  layout.Reserve(count + 1);
+  layout.Write(true, headers);
+  for (std::size_t i = 0; i < count; ++i) {
+    cells.clear();
+    row(i, cells);
+    layout.Write(false, cells);
   }
-  Emit(*out_, text);
+  Emit(*out_, layout.text);
 }
 
 }  // namespace console

@@ -2,11 +2,15 @@
 // highlighted values and an aligned table whose header row and first column
 // are highlighted. Colour follows the switch settled at start (color.h).
 // Every line and every table reaches the output in one write; a failed write
-// is ignored and the report goes on.
+// is ignored and the report goes on. Every value and cell is outside text:
+// its control characters are shown as escapes (shown_text.h), line feeds
+// included in headings; in a cell a line feed starts the cell's next line.
+// Widths are measured on the text as shown.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -28,6 +32,14 @@ class ReportTable {
   // Writes the header row and then every row; without rows, the header
   // row alone.
   void Render();
+
+  // Fills cells with the cells of row `index`; the views must stay valid
+  // until the next call.
+  using RowSource = std::function<void(std::size_t index, std::vector<std::string_view>& cells)>;
+  // Renders the header row and `count` rows taken from `row` instead of the
+  // rows added, so that a long report keeps no copy of its rows: each row is
+  // asked for twice, once to measure it and once to write it.
+  void Render(std::size_t count, const RowSource& row);
 
  private:
   friend class ReportConsole;

@@ -112,14 +112,40 @@ TEST_F(ReportTest, VisibleWidthOfCells) {
             "\xff      w\n");
 }
 
-TEST_F(ReportTest, ColourSequencesInCellsTakeNoWidth) {
+TEST_F(ReportTest, ControlsInCellsAreShownAsEscapesAndMeasuredAsShown) {
+  // Cells are outside text: their own colour sequences are shown, not
+  // obeyed, and take the width of their escapes.
   const std::string red = "\x1b[31mred\x1b[0m";
+  const std::string shown_red = "\\x1b[31mred\\x1b[0m";      // 18 columns
+  const std::string shown_other = "\\x1b[1;31;4mab\\x1b[K";  // 20 columns
   EXPECT_EQ(Table(false, {"h1", "h2"}, {{red, "x"}, {"\x1b[1;31;4mab\x1b[K", "y"}}),
-            "h1" + std::string(12, ' ') + "h2\n" + red + std::string(11, ' ') + "x\n" +
-                // "1;31;4" is no colour sequence: "ESC[1;31;4mab" counts 11.
-                "\x1b[1;31;4mab\x1b[K   y\n");
+            "h1" + std::string(21, ' ') + "h2\n" + shown_red + std::string(5, ' ') + "x\n" +
+                shown_other + "   y\n");
   EXPECT_EQ(Table(true, {"h1", "h2"}, {{red, "x"}}),
-            H("h1") + "    " + H("h2") + "\n" + E(red) + "   x\n");
+            H("h1") + std::string(19, ' ') + H("h2") + "\n" + E(shown_red) + "   x\n");
+  // A carriage return cannot overwrite the line, a C1 CSI cannot start a
+  // sequence; a line feed still starts the cell's next line.
+  EXPECT_EQ(Table(false, {"id", "status"},
+                  {{"a\rOK",
+                    "b\xc2\x9b"
+                    "2J\nc\x07"}}),
+            "id      status\n"
+            "a\\rOK   b\\u009b2J\n"
+            "        c\\a\n");
+}
+
+TEST_F(ReportTest, HeadingValuesShowControlsAndLineFeeds) {
+  for (const bool color : {false, true}) {
+    SetColor(color);
+    std::istringstream in;
+    std::ostringstream out;
+    ReportConsole console(in, out);
+    console.WriteLine("org %s / space %s as %s", console.Highlight("acme\x1b]0;t\a"),
+                      console.Highlight("dev\nOK"), "\x1b[2J\r");
+    const std::string acme = "acme\\x1b]0;t\\a", dev = "dev\\nOK";
+    EXPECT_EQ(out.str(), color ? "org " + E(acme) + " / space " + E(dev) + " as \\x1b[2J\\r\n"
+                               : "org " + acme + " / space " + dev + " as \\x1b[2J\\r\n");
+  }
 }
 
 TEST_F(ReportTest, BlanksAroundCells) {
@@ -143,7 +169,7 @@ TEST_F(ReportTest, MultiLineCells) {
   // one included.
   EXPECT_EQ(Table(true, {"id", "text"}, {{"one", "first\n\x1b[31msecond\x1b[0m"}}),
             H("id") + "    " + H("text") + "\n" + E("one") + "   first\n" + E("") +
-                "      \x1b[31msecond\x1b[0m\n");
+                "      \\x1b[31msecond\\x1b[0m\n");
 }
 
 TEST_F(ReportTest, RowsShorterOrLongerThanTheHeaders) {

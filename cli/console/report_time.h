@@ -14,4 +14,7 @@ namespace console {
 // exactly as the platform's own tools show them.
 std::string FormatReportTime(std::int64_t seconds);
 
+// The same text appended to out, without a text of its own.
+void AppendReportTime(std::string& out, std::int64_t seconds);
+
 }  // namespace console

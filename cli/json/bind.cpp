@@ -22,10 +22,9 @@ struct FieldSlot {
   enum class Kind { Text, Bool, Int32, Int64, Record, List };
   Kind kind;
   std::string key;
-  void* target = nullptr;  // the field, for the scalar kinds
-  std::function<void(Fields&)> nested;
-  std::function<void(size_t)> resize;
-  std::function<void(size_t, Fields&)> bind_item;
+  void* target = nullptr;        // the field
+  BindFunction bind = nullptr;   // of a record field
+  const ListOps* ops = nullptr;  // of a list field
 };
 
 // Notes the fields that a record declares.
@@ -34,25 +33,24 @@ class Collector : public Fields {
   std::vector<FieldSlot> slots;
 
   void Text(std::string_view key, std::string& field) override {
-    slots.push_back({FieldSlot::Kind::Text, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Text, std::string(key), &field});
   }
   void Bool(std::string_view key, bool& field) override {
-    slots.push_back({FieldSlot::Kind::Bool, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Bool, std::string(key), &field});
   }
   void Int32(std::string_view key, int32_t& field) override {
-    slots.push_back({FieldSlot::Kind::Int32, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Int32, std::string(key), &field});
   }
   void Int64(std::string_view key, int64_t& field) override {
-    slots.push_back({FieldSlot::Kind::Int64, std::string(key), &field, {}, {}, {}});
+    slots.push_back({FieldSlot::Kind::Int64, std::string(key), &field});
   }
 
  protected:
-  void Nested(std::string_view key, const std::function<void(Fields&)>& bind) override {
-    slots.push_back({FieldSlot::Kind::Record, std::string(key), nullptr, bind, {}, {}});
+  void Nested(std::string_view key, void* record, BindFunction bind) override {
+    slots.push_back({FieldSlot::Kind::Record, std::string(key), record, bind});
   }
-  void Items(std::string_view key, const std::function<void(size_t)>& resize,
-             const std::function<void(size_t, Fields&)>& bind) override {
-    slots.push_back({FieldSlot::Kind::List, std::string(key), nullptr, {}, resize, bind});
+  void Items(std::string_view key, void* list, const ListOps& ops) override {
+    slots.push_back({FieldSlot::Kind::List, std::string(key), list, nullptr, &ops});
   }
 };
 
@@ -145,7 +143,7 @@ class Decoder {
     if (value.kind != Value::Kind::Null) {
       StoreValue(slot, value);
     } else if (slot.kind == FieldSlot::Kind::List) {
-      slot.resize(0);  // null empties a list and leaves everything else
+      slot.ops->clear(slot.target);  // null empties a list and leaves everything else
     }
     path_.pop_back();
   }
@@ -168,15 +166,15 @@ class Decoder {
         return;
       case FieldSlot::Kind::Record:
         if (value.kind != K::Object) break;
-        BindObject(value, slot.nested);
+        BindObject(value, [&slot](Fields& f) { slot.bind(slot.target, f); });
         return;
       case FieldSlot::Kind::List:
         if (value.kind != K::Array) break;
-        slot.resize(value.items.size());
-        for (size_t i = 0; i < value.items.size(); ++i) {
-          const Value& item = value.items[i];
+        slot.ops->clear(slot.target);
+        for (const Value& item : value.items) {
+          void* record = slot.ops->append(slot.target);
           if (item.kind == K::Object) {
-            BindObject(item, [&slot, i](Fields& f) { slot.bind_item(i, f); });
+            BindObject(item, [&slot, record](Fields& f) { slot.ops->bind(record, f); });
           } else if (item.kind != K::Null) {
             Mismatch(KindName(item.kind), "struct");
           }

@@ -60,12 +60,21 @@ struct Case {
   std::string error;  // "" for success
 };
 
+// Each case is decoded straight from the text and through the tree; both
+// must give the expected record and message.
 void Check(const std::vector<Case>& cases, bool first) {
   for (const auto& c : cases) {
     Outer record;
     const auto status = first ? DecodeFirst(c.input, record) : DecodeWhole(c.input, record);
     EXPECT_EQ(record.Show(), c.filled) << c.input;
     EXPECT_EQ(status.ok() ? "" : status.error().message, c.error) << c.input;
+
+    Outer by_tree;
+    const auto tree = first ? ParseFirst(c.input) : ParseWhole(c.input);
+    const auto bound = tree.ok() ? Bind(*tree, [&by_tree](Fields& f) { by_tree.Bind(f); })
+                                 : core::Status(tree.error());
+    EXPECT_EQ(by_tree.Show(), c.filled) << "through the tree: " << c.input;
+    EXPECT_EQ(bound.ok() ? "" : bound.error().message, c.error) << "through the tree: " << c.input;
   }
 }
 
@@ -166,6 +175,34 @@ TEST(JsonBindTest, FirstValueDecoding) {
          {R"({"label":"a")", kUntouched, "unexpected EOF"},
          {"null x", kUntouched, ""}},
         true);
+}
+
+// Counts how often its declarations are asked for.
+struct Counted {
+  static inline int binds = 0;
+  std::string ID;
+  void Bind(Fields& f) {
+    ++binds;
+    f.Text("ID", ID);
+  }
+};
+
+struct CountedList {
+  std::vector<Counted> Items;
+  void Bind(Fields& f) { f.List("items", Items); }
+};
+
+TEST(JsonBindTest, DeclarationsAreNotedOncePerRecordType) {
+  std::string body = R"({"items":[)";
+  for (int i = 0; i < 1000; ++i)
+    body += std::string(i ? "," : "") + R"({"id":"b)" + std::to_string(i) + R"("})";
+  body += "]}";
+  Counted::binds = 0;
+  CountedList list;
+  ASSERT_TRUE(DecodeWhole(body, list).ok());
+  ASSERT_EQ(list.Items.size(), 1000u);
+  EXPECT_EQ(list.Items[999].ID, "b999");
+  EXPECT_EQ(Counted::binds, 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // JSON reading and writing with the reference decoder's rules.
 //
-// Reading: a document is parsed into a tree that keeps members in document
-// order (duplicates included) and each number's text, then bound to a record.
+// Reading: a document is decoded straight into a record (DecodeWhole,
+// DecodeFirst), or parsed into a tree that keeps members in document order
+// (duplicates included) and each number's text and then bound to a record
+// (ParseWhole, ParseFirst, Bind); both ways give the same outcome.
 // A record declares its members once, in a member function
 //   void Bind(json::Fields& f) { f.Text("label", Name); f.Record("entity", Entity); ... }
 // Matching: exact key first, else a key equal ignoring letter case; unknown
@@ -49,8 +51,36 @@ core::Result<Value> ParseWhole(std::string_view text);
 // The first value; whatever follows is ignored; empty input fails with "EOF".
 core::Result<Value> ParseFirst(std::string_view text);
 
+class Fields;
+
+// A record's Bind function, seen without its type.
+using BindFunction = void (*)(void* record, Fields& f);
+
+template <class R>
+void BindRecord(void* record, Fields& f) {
+  static_cast<R*>(record)->Bind(f);
+}
+
+// A list of records, seen without the record type.
+struct ListOps {
+  void (*clear)(void* list);
+  void (*reserve)(void* list, size_t count);  // room for count records
+  void* (*append)(void* list);                // appends a fresh record and gives it
+  BindFunction bind;                          // of one record
+};
+
+template <class R>
+inline constexpr ListOps kListOps = {
+    [](void* list) { static_cast<std::vector<R>*>(list)->clear(); },
+    [](void* list, size_t count) { static_cast<std::vector<R>*>(list)->reserve(count); },
+    [](void* list) -> void* { return &static_cast<std::vector<R>*>(list)->emplace_back(); },
+    &BindRecord<R>,
+};
+
 // The declarations a record makes in its Bind function. Implemented by the
-// decoder; records only call it.
+// decoders; records only call it. A record type declares the same fields,
+// all members of the record itself, in the same order every time, so a
+// decoder may note them once per type as offsets within the record.
 class Fields {
  public:
   virtual ~Fields() = default;
@@ -62,44 +92,40 @@ class Fields {
   // A nested record (R has a Bind member).
   template <class R>
   void Record(std::string_view key, R& field) {
-    Nested(key, [&field](Fields& f) { field.Bind(f); });
+    Nested(key, &field, &BindRecord<R>);
   }
   // A list of records (R has a Bind member and is default-constructible).
   template <class R>
   void List(std::string_view key, std::vector<R>& field) {
-    Items(
-        key,
-        [&field](size_t n) {
-          field.clear();
-          field.resize(n);
-        },
-        [&field](size_t i, Fields& f) { field[i].Bind(f); });
+    Items(key, &field, kListOps<R>);
   }
 
  protected:
-  virtual void Nested(std::string_view key, const std::function<void(Fields&)>& bind) = 0;
-  // resize(n) replaces the list by n fresh items (n = 0 for null); bind(i, f) binds item i.
-  virtual void Items(std::string_view key, const std::function<void(size_t)>& resize,
-                     const std::function<void(size_t, Fields&)>& bind) = 0;
+  virtual void Nested(std::string_view key, void* record, BindFunction bind) = 0;
+  virtual void Items(std::string_view key, void* list, const ListOps& ops) = 0;
 };
 
 // Binds a parsed value to a record; a null value fills nothing.
 core::Status Bind(const Value& value, const std::function<void(Fields&)>& bind);
 
+// Decoding straight from the text into a record, without a tree: the
+// text's syntax is checked first (a malformed text fills nothing), then its
+// members are bound as they are read, with the same rules and messages as
+// ParseWhole (or ParseFirst when first_value) followed by Bind. bind
+// declares the top-level record's fields.
+core::Status Decode(std::string_view text, bool first_value,
+                    const std::function<void(Fields&)>& bind);
+
 // Whole-document decoding into a record.
 template <class R>
 core::Status DecodeWhole(std::string_view text, R& record) {
-  auto value = ParseWhole(text);
-  if (!value.ok()) return value.error();
-  return Bind(*value, [&record](Fields& f) { record.Bind(f); });
+  return Decode(text, false, [&record](Fields& f) { record.Bind(f); });
 }
 
 // First-value decoding into a record.
 template <class R>
 core::Status DecodeFirst(std::string_view text, R& record) {
-  auto value = ParseFirst(text);
-  if (!value.ok()) return value.error();
-  return Bind(*value, [&record](Fields& f) { record.Bind(f); });
+  return Decode(text, true, [&record](Fields& f) { record.Bind(f); });
 }
 
 // The content of a JSON string (without the quotes) with the writer's

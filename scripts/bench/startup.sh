@@ -35,17 +35,20 @@ trap cleanup EXIT
 printf 'int main(void) { return 0; }\n' | gcc -O2 -static -x c - -o "$work/nothing"
 echo '{}' >"$work/empty.json"
 
-# compare NAME BASELINE CANDIDATE: mean times, difference and ratio.
+# compare NAME BASELINE CANDIDATE [HYPERFINE-OPTIONS]: mean times,
+# difference and ratio.
 compare() {
   local name=$1 baseline=$2 candidate=$3
-  hyperfine -N -i --warmup 10 --runs "$runs" --export-csv "$work/r.csv" \
+  shift 3
+  hyperfine -N "$@" --warmup 10 --runs "$runs" --export-csv "$work/r.csv" \
     -n baseline "$baseline" -n candidate "$candidate" >/dev/null 2>&1
   awk -F, -v name="$name" 'NR == 2 { b = $2 } NR == 3 { c = $2 }
     END { printf "%-34s baseline %7.2f ms   kovo %7.2f ms   difference %+6.2f ms   ratio %.2f\n",
           name, b * 1000, c * 1000, (c - b) * 1000, c / b }' "$work/r.csv"
 }
 
-compare "start, no host" "$work/nothing" "$kovo"
+# On its own the plugin says so and exits with status 1.
+compare "start, no host" "$work/nothing" "$kovo" --ignore-failure
 compare "SendMetadata under the fake host" \
   "$fakehost -scenario $work/empty.json -- $work/nothing" \
   "$fakehost -scenario $work/empty.json -- $kovo SendMetadata"

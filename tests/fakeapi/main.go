@@ -42,6 +42,8 @@
 //	reason     reason phrase written instead of the standard one
 //	headers    {"Name":"value"} added to the answer
 //	body       answer body
+//	body_file  answer body read from this file once at start (for large
+//	           answers); takes the place of "body" and is not expanded
 //	gzip       compress the body and send Content-Encoding: gzip
 //	location   Location header
 //	redirects  N: while the query's "hop" is below N, answer redirect_status
@@ -103,11 +105,14 @@ type route struct {
 	Reason         string            `json:"reason"`
 	Headers        map[string]string `json:"headers"`
 	Body           string            `json:"body"`
+	BodyFile       string            `json:"body_file"`
 	Gzip           bool              `json:"gzip"`
 	Location       string            `json:"location"`
 	Redirects      int               `json:"redirects"`
 	RedirectStatus int               `json:"redirect_status"`
 	Fault          string            `json:"fault"`
+
+	fileBody []byte // the contents of BodyFile
 }
 
 type scenario struct {
@@ -223,6 +228,9 @@ func (a *api) ServeHTTP(w http.ResponseWriter, req *http.Request) {
 		status = http.StatusOK
 	}
 	payload := []byte(a.expand(rt.Body))
+	if rt.BodyFile != "" {
+		payload = rt.fileBody
+	}
 	header := http.Header{}
 	for k, v := range rt.Headers {
 		header.Set(k, v)
@@ -574,6 +582,7 @@ func main() {
 	log.SetPrefix("fakeapi: ")
 
 	var sc scenario
+	var err error
 	if *scenarioPath != "" {
 		data, err := os.ReadFile(*scenarioPath)
 		if err != nil {
@@ -581,6 +590,13 @@ func main() {
 		}
 		if err := json.Unmarshal(data, &sc); err != nil {
 			log.Fatalf("scenario: %v", err)
+		}
+	}
+	for i := range sc.Routes {
+		if path := sc.Routes[i].BodyFile; path != "" {
+			if sc.Routes[i].fileBody, err = os.ReadFile(path); err != nil {
+				log.Fatal(err)
+			}
 		}
 	}
 	recFile, err := os.OpenFile(*recordPath, os.O_CREATE|os.O_WRONLY|os.O_APPEND, 0o644)

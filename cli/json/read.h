@@ -1,0 +1,65 @@
+// Running RapidJSON's SAX reader over a text with the reference decoder's
+// rules. Two things the reference decoder accepts are smoothed over before
+// RapidJSON sees the text, each by rewriting bytes in place so that
+// positions stay the same: escaped surrogates that do not form a pair (they
+// read as U+FFFD) and numbers too large for RapidJSON's own conversion
+// (handlers put their original text back, see Prepared::Number). Refused
+// texts are described by the scanner of syntax.h in the reference decoder's
+// words. Internal to the JSON layer.
+#pragma once
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "cli/json/syntax.h"
+
+namespace json {
+
+struct Prepared {
+  std::string text;  // the rewritten text, if anything changed
+  bool changed = false;
+  std::map<size_t, std::string> big_numbers;  // number ordinal -> original text
+
+  // The text as a number's handler should see it: the original text of a
+  // rewritten number, else RapidJSON's.
+  std::string_view Number(size_t ordinal, std::string_view seen) const {
+    if (big_numbers.empty()) return seen;
+    const auto big = big_numbers.find(ordinal);
+    return big != big_numbers.end() ? std::string_view(big->second) : seen;
+  }
+};
+
+// The text made acceptable to RapidJSON; usually unchanged and not copied.
+Prepared Prepare(std::string_view text);
+
+// Feeds the prepared text to the handler (numbers as text, no recursion,
+// first value only when first_only). Gives the reference decoder's
+// description of the first fault, or an empty text when the text was read
+// to its end without one. A handler that returns false fails the reading.
+template <class Handler>
+std::string Read(std::string_view text, const Prepared& prepared, Handler& handler,
+                 bool first_only) {
+  const std::string_view input = prepared.changed ? std::string_view(prepared.text) : text;
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream stream(input.data(), input.size());
+  constexpr unsigned kFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  const rapidjson::ParseResult result =
+      first_only ? reader.Parse<kFlags | rapidjson::kParseStopWhenDoneFlag>(stream, handler)
+                 : reader.Parse<kFlags>(stream, handler);
+  // RapidJSON takes a zero byte for the end of the input; the reference
+  // decoder refuses it, so a whole document must have been read to the end.
+  const bool complete = first_only || stream.Tell() == input.size();
+  if (result && complete) return {};
+  std::string message = first_only ? FirstSyntaxError(text) : WholeSyntaxError(text);
+  if (message.empty()) message = rapidjson::GetParseError_En(result.Code());
+  return message;
+}
+
+}  // namespace json
