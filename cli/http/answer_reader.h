@@ -11,13 +11,13 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/basic_parser.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/core/result.h"
 #include "cli/http/body.h"
@@ -100,6 +100,43 @@ class AnswerParser : public boost::beast::http::basic_parser<false> {
   std::unique_ptr<BodySink> sink_;
 };
 
+// Beast refuses control bytes in a reason phrase, but servers send them and
+// the phrase is only ever shown (escaped) to the user: the status line is
+// read here first, its reason kept as sent and masked for the parser.
+template <class Stream>
+boost::system::error_code ReadStatusLine(Stream& stream, boost::beast::flat_buffer& buffer,
+                                         std::optional<std::string>& reason) {
+  reason.reset();
+  for (;;) {
+    auto data = buffer.data();
+    char* bytes = static_cast<char*>(data.data());
+    std::string_view text(bytes, data.size());
+    if (auto eol = text.find('\n'); eol != std::string_view::npos) {
+      std::string_view line = text.substr(0, eol);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      auto codeAt = line.find(' ');
+      auto reasonAt = codeAt == std::string_view::npos ? codeAt : line.find(' ', codeAt + 1);
+      if (reasonAt == std::string_view::npos) return {};
+      std::string sent(line.substr(reasonAt + 1));
+      bool masked = false;
+      for (size_t i = 0; i < sent.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(sent[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+          bytes[reasonAt + 1 + i] = '?';
+          masked = true;
+        }
+      }
+      if (masked) reason = std::move(sent);
+      return {};
+    }
+    // The parser reports a line this long as a header over the limit.
+    if (text.size() >= kMaxHeaderBytes) return {};
+    boost::system::error_code ec;
+    buffer.commit(stream.read_some(buffer.prepare(4096), ec));
+    if (ec) return ec;
+  }
+}
+
 template <class Stream>
 core::Result<Response> ReadAnswer(Stream& stream, boost::beast::flat_buffer& buffer, bool head,
                                   const std::function<bool(int)>& readsBody,
@@ -115,9 +152,12 @@ core::Result<Response> ReadAnswer(Stream& stream, boost::beast::flat_buffer& buf
     parser->body_limit(boost::none);
     if (head) parser->skip(true);
     const size_t before = buffer.size();
-    bhttp::read_header(stream, buffer, *parser, ec);
+    std::optional<std::string> reason;
+    ec = ReadStatusLine(stream, buffer, reason);
+    if (!ec) bhttp::read_header(stream, buffer, *parser, ec);
     if (ec) return core::Fail(describe(ec, before > 0 || buffer.size() > 0 || interim > 0));
     int code = parser->response.StatusCode;
+    if (reason) parser->response.Status = std::to_string(code) + " " + *reason;
     if (code < 100 || code >= 200 || code == 101) break;
     if (interim >= 5) return core::Fail("too many interim (1xx) answers");
   }

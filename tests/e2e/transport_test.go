@@ -44,6 +44,10 @@ func TestAnswersAreBounded(t *testing.T) {
 				t.Errorf("status %d, stdout %q, stderr %q; want 1, \"\", %q", res.Status, res.Stdout, res.Stderr,
 					api.Expand(c.stderr))
 			}
+			// Under the sanitizers their own bookkeeping (shadow, quarantine) sets the figure.
+			if os.Getenv("KOVO_SANITIZED") == "1" {
+				return
+			}
 			if res.MaxRSS == 0 || res.MaxRSS > memoryCap {
 				t.Errorf("peak memory %d KiB, want at most %d KiB", res.MaxRSS, memoryCap)
 			}
