@@ -70,6 +70,20 @@ status=0
 for selection in "${selections[@]}"; do
   (cd tests/e2e && "$peers/e2e.test" -test.count=1 -test.run "$selection") || status=1
 done
+# The release's win64 entry, installed through the repository document as the
+# host does, then started under Wine (when scripts/release.sh made dist/).
+if grep -q '"win64"' dist/list 2>/dev/null; then
+  cat >"$peers/run-installed" <<RUNNER
+#!/bin/sh
+port=\$1 exe=\$2
+shift 2
+exec "$loader" "\$exe" "\$port" "\$@"
+RUNNER
+  chmod +x "$peers/run-installed"
+  (cd tests && KOVO_DIST=$root/dist KOVO_SOURCE_DIR=$root KOVO_PLATFORM=win64 \
+    KOVO_PLATFORM_RUNNER=$peers/run-installed go test -count=1 -run TestInstallFromServedRepository ./release) ||
+    status=1
+fi
 "$server" -k 2>/dev/null || true
 echo "wine test: $(($(date +%s) - start)) s"
 exit $status

@@ -6,7 +6,10 @@
 //
 // Environment: KOVO_DIST (the release directory), KOVO_FAKEHOST (the fake
 // host), KOVO_SOURCE_DIR (for scripts/repo-list.sh), KOVO_VERSION (the
-// version the release was built with).
+// version the release was built with); KOVO_PLATFORM (the platform to
+// install, default linux64) and KOVO_PLATFORM_RUNNER (a program that runs
+// the installed binary: it gets the host's port, the binary, then the
+// binary's words; for win64, a Wine wrapper).
 package release
 
 import (
@@ -145,25 +148,32 @@ func TestInstallFromServedRepository(t *testing.T) {
 		return data
 	}
 	repo := readRepository(t, get(server.URL+"/list"))
+	platform := os.Getenv("KOVO_PLATFORM")
+	if platform == "" {
+		platform = "linux64"
+	}
 	var url, checksum string
 	for _, p := range repo.Plugins {
 		if p.Name != "Solvane" {
 			continue
 		}
 		for _, b := range p.Binaries {
-			if b.Platform == "linux64" {
+			if b.Platform == platform {
 				url, checksum = b.URL, b.Checksum
 			}
 		}
 	}
 	if url == "" {
-		t.Fatalf("no linux64 binary of Solvane in %+v", repo)
+		t.Fatalf("no %s binary of Solvane in %+v", platform, repo)
 	}
 	binary := get(url)
 	if s := sha1.Sum(binary); hex.EncodeToString(s[:]) != checksum {
 		t.Fatalf("downloaded binary's SHA-1 %x does not match the list's %s", s, checksum)
 	}
 	installed := filepath.Join(t.TempDir(), "Solvane")
+	if platform == "win64" {
+		installed += ".exe"
+	}
 	if err := os.WriteFile(installed, binary, 0o755); err != nil {
 		t.Fatal(err)
 	}
@@ -174,7 +184,11 @@ func TestInstallFromServedRepository(t *testing.T) {
 	if err := os.WriteFile(scenario, []byte("{}"), 0o644); err != nil {
 		t.Fatal(err)
 	}
-	run := exec.Command(fakehost, "-scenario", scenario, "-metadata", metadata, "--", installed, "SendMetadata")
+	args := []string{"-scenario", scenario, "-metadata", metadata, "--"}
+	if runner := os.Getenv("KOVO_PLATFORM_RUNNER"); runner != "" {
+		args = append(args, runner)
+	}
+	run := exec.Command(fakehost, append(args, installed, "SendMetadata")...)
 	if out, err := run.CombinedOutput(); err != nil || len(out) != 0 {
 		t.Fatalf("install run: %v, output %q", err, out)
 	}
