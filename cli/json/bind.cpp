@@ -14,6 +14,7 @@
 
 #include "cli/json/fold.h"
 #include "cli/json/json.h"
+#include "cli/json/read.h"
 
 namespace json {
 namespace {
@@ -115,16 +116,9 @@ class Decoder {
   // A value of the wrong type for what it is bound to.
   void Mismatch(std::string_view value, std::string_view type) {
     if (first_error) return;
-    std::string message = "json: cannot unmarshal " + std::string(value);
-    if (path_.empty()) {
-      message += " into Go value of type ";
-    } else {
-      message += " into Go struct field ";
-      for (const auto& name : path_) message += "." + name;
-      message += " of type ";
-    }
-    message += type;
-    first_error = core::Fail(std::move(message));
+    std::string path;
+    for (const auto& name : path_) path.append(".").append(name);
+    first_error = core::Fail(TypeError(value, path, type));
   }
 
  private:

@@ -390,16 +390,9 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
 
   void Mismatch(std::string_view value, std::string_view type) {
     if (first_error) return;
-    std::string message = "json: cannot unmarshal " + std::string(value);
-    if (path_.empty()) {
-      message += " into Go value of type ";
-    } else {
-      message += " into Go struct field ";
-      for (const std::string* name : path_) message.append(".").append(*name);
-      message += " of type ";
-    }
-    message += type;
-    first_error = core::Fail(std::move(message));
+    std::string path;
+    for (const std::string* name : path_) path.append(".").append(*name);
+    first_error = core::Fail(TypeError(value, path, type));
   }
 
   const Prepared& prepared_;

@@ -120,4 +120,12 @@ Prepared Prepare(std::string_view text) {
   return p;
 }
 
+std::string TypeError(std::string_view value, std::string_view path, std::string_view type) {
+  std::string message = "json: cannot unmarshal " + std::string(value);
+  message += path.empty() ? " into Go value of type " : " into Go struct field ";
+  if (!path.empty()) message.append(path).append(" of type ");
+  message += type;
+  return message;
+}
+
 }  // namespace json

@@ -35,6 +35,12 @@ struct Prepared {
   }
 };
 
+// The reference decoder's type error: "json: cannot unmarshal VALUE into Go
+// value of type TYPE", or "... into Go struct field PATH of type TYPE" when
+// the value fills a field (path: each key of the fields, outermost first,
+// after a ".").
+std::string TypeError(std::string_view value, std::string_view path, std::string_view type);
+
 // The text made acceptable to RapidJSON; usually unchanged and not copied.
 Prepared Prepare(std::string_view text);
 
