@@ -276,6 +276,11 @@ class BeastHopSender : public HopSender {
   template <class Stream>
   core::Result<Response> exchange(Stream& stream, const Hop& hop, const std::string& extra);
 
+  // TLS to the lifecycle API over what is already connected to it (a
+  // socket, a tunnel), then the exchange.
+  template <class Stream>
+  core::Result<Response> exchangeOverTLS(Stream& inner, const Hop& hop, const std::string& host);
+
   TransportOptions options_;
   TLSContext tls_;
   asio::io_context io_;
@@ -302,6 +307,16 @@ core::Result<Response> BeastHopSender::exchange(Stream& stream, const Hop& hop,
   return ReadAnswer(stream, buffer, hop.method == "HEAD", hop.readsBody, ioFailure);
 }
 
+template <class Stream>
+core::Result<Response> BeastHopSender::exchangeOverTLS(Stream& inner, const Hop& hop,
+                                                       const std::string& host) {
+  auto context = tls_.Get();
+  if (!context.ok()) return context.error();
+  ssl::stream<Stream&> tls(inner, **context);
+  if (auto h = handshake(tls, host, !options_.skipTLSValidation); !h.ok()) return h.error();
+  return exchange(tls, hop, "");
+}
+
 core::Result<Response> BeastHopSender::send(const Hop& hop) {
   const bool https = hop.url.Scheme == "https";
   const bool verify = !options_.skipTLSValidation;
@@ -311,11 +326,7 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
   if (hop.proxy.empty()) {
     if (auto c = connect(io_, socket, target); !c.ok()) return c.error();
     if (!https) return exchange(socket, hop, "");
-    auto context = tls_.Get();
-    if (!context.ok()) return context.error();
-    ssl::stream<tcp::socket&> tls(socket, **context);
-    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
-    return exchange(tls, hop, "");
+    return exchangeOverTLS(socket, hop, target.host);
   }
 
   auto parsed = url::Parse(hop.proxy);
@@ -333,21 +344,13 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
   if (proxy.Scheme == "socks5" || proxy.Scheme == "socks5h") {
     if (auto s = socks5(socket, target, proxy); !s.ok()) return viaProxy(s.error());
     if (!https) return exchange(socket, hop, "");
-    auto context = tls_.Get();
-    if (!context.ok()) return context.error();
-    ssl::stream<tcp::socket&> tls(socket, **context);
-    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
-    return exchange(tls, hop, "");
+    return exchangeOverTLS(socket, hop, target.host);
   }
 
   if (proxy.Scheme == "http") {
     if (!https) return exchange(socket, hop, proxyAuthorization(proxy));
     if (auto t = tunnel(socket, target, proxy); !t.ok()) return viaProxy(t.error());
-    auto context = tls_.Get();
-    if (!context.ok()) return context.error();
-    ssl::stream<tcp::socket&> tls(socket, **context);
-    if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
-    return exchange(tls, hop, "");
+    return exchangeOverTLS(socket, hop, target.host);
   }
 
   // An https proxy: TLS to the proxy, checked like the lifecycle API's.
@@ -359,9 +362,7 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
   }
   if (!https) return exchange(toProxy, hop, proxyAuthorization(proxy));
   if (auto t = tunnel(toProxy, target, proxy); !t.ok()) return viaProxy(t.error());
-  ssl::stream<ssl::stream<tcp::socket&>&> tls(toProxy, **context);
-  if (auto h = handshake(tls, target.host, verify); !h.ok()) return h.error();
-  return exchange(tls, hop, "");
+  return exchangeOverTLS(toProxy, hop, target.host);
 }
 
 }  // namespace
