@@ -20,7 +20,7 @@ namespace json {
 namespace {
 
 struct FieldSlot {
-  enum class Kind { Text, Bool, Int32, Int64, Record, List };
+  enum class Kind { Text, Bool, Int32, Int64, Raw, Record, List };
   Kind kind;
   std::string key;
   void* target = nullptr;        // the field
@@ -44,6 +44,9 @@ class Collector : public Fields {
   }
   void Int64(std::string_view key, int64_t& field) override {
     slots.push_back({FieldSlot::Kind::Int64, std::string(key), &field});
+  }
+  void Raw(std::string_view key, std::string& field) override {
+    slots.push_back({FieldSlot::Kind::Raw, std::string(key), &field});
   }
 
  protected:
@@ -83,6 +86,8 @@ const char* TypeName(FieldSlot::Kind kind) {
       return "int32";
     case FieldSlot::Kind::Int64:
       return "int64";
+    case FieldSlot::Kind::Raw:
+      return "json";
     case FieldSlot::Kind::Record:
       return "struct";
     case FieldSlot::Kind::List:
@@ -157,6 +162,9 @@ class Decoder {
       case FieldSlot::Kind::Int64:
         if (value.kind != K::Number) break;
         StoreInteger(slot, value.text);
+        return;
+      case FieldSlot::Kind::Raw:
+        *static_cast<std::string*>(slot.target) = WriteCompact(value);
         return;
       case FieldSlot::Kind::Record:
         if (value.kind != K::Object) break;

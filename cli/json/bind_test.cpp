@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/json/json.h"
@@ -175,6 +176,51 @@ TEST(JsonBindTest, FirstValueDecoding) {
          {R"({"label":"a")", kUntouched, "unexpected EOF"},
          {"null x", kUntouched, ""}},
         true);
+}
+
+struct WithRaw {
+  std::string Meta = "pre";
+  std::string Label;
+  void Bind(Fields& f) {
+    f.Raw("metadata", Meta);
+    f.Text("label", Label);
+  }
+};
+
+// A raw field keeps any value as compact text, the same straight from the
+// text and through the tree, and that text decodes to the same value again.
+TEST(JsonBindTest, RawFieldsKeepValuesAsCompactText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"metadata": { "b" : [1, 2.50, {"c": null}, []], "a": "x\u003cy", "a": true }, "label": "l"})",
+       R"({"b":[1,2.50,{"c":null},[]],"a":"x<y","a":true})"},
+      {R"({"Metadata":{},"label":"l"})", "{}"},
+      {R"({"metadata":[ ],"label":"l"})", "[]"},
+      {R"({"metadata":"q\"\n\u2028\u00e9","label":"l"})", "\"q\\\"\\n\u2028\u00e9\""},
+      {R"({"metadata":12e3,"label":"l"})", "12e3"},
+      {R"({"metadata":false,"label":"l"})", "false"},
+      {"{\"metadata\":{\"k\xff\":\"v\xfe\"},\"label\":\"l\"}",
+       "{\"k\xEF\xBF\xBD\":\"v\xEF\xBF\xBD\"}"},
+      {R"({"metadata":null,"label":"l"})", "pre"},
+      {R"({"label":"l"})", "pre"},
+      {R"({"metadata":{"x":1},"metadata":null,"label":"l"})", R"({"x":1})"},
+  };
+  for (const auto& [input, raw] : cases) {
+    WithRaw direct;
+    ASSERT_TRUE(DecodeWhole(input, direct).ok()) << input;
+    EXPECT_EQ(direct.Meta, raw) << input;
+    EXPECT_EQ(direct.Label, "l") << input;
+
+    WithRaw by_tree;
+    const auto tree = ParseWhole(input);
+    ASSERT_TRUE(tree.ok()) << input;
+    ASSERT_TRUE(Bind(*tree, [&by_tree](Fields& f) { by_tree.Bind(f); }).ok()) << input;
+    EXPECT_EQ(by_tree.Meta, raw) << "through the tree: " << input;
+
+    if (raw == "pre") continue;
+    const auto again = ParseWhole(raw);
+    ASSERT_TRUE(again.ok()) << raw;
+    EXPECT_EQ(WriteCompact(*again), raw);
+  }
 }
 
 // Counts how often its declarations are asked for.

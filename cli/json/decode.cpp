@@ -26,7 +26,7 @@
 namespace json {
 namespace {
 
-enum class Kind { Text, Bool, Int32, Int64, Record, List };
+enum class Kind { Text, Bool, Int32, Int64, Raw, Record, List };
 
 struct Field {
   Kind kind;
@@ -79,6 +79,7 @@ class Collector : public Fields {
   void Bool(std::string_view key, bool& field) override { Add(Kind::Bool, key, &field); }
   void Int32(std::string_view key, int32_t& field) override { Add(Kind::Int32, key, &field); }
   void Int64(std::string_view key, int64_t& field) override { Add(Kind::Int64, key, &field); }
+  void Raw(std::string_view key, std::string& field) override { Add(Kind::Raw, key, &field); }
 
  protected:
   void Nested(std::string_view key, void* record, BindFunction bind) override {
@@ -108,6 +109,8 @@ const char* TypeName(Kind kind) {
       return "int32";
     case Kind::Int64:
       return "int64";
+    case Kind::Raw:
+      return "json";
     case Kind::Record:
       return "struct";
     case Kind::List:
@@ -178,6 +181,7 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   std::optional<core::Error> first_error;
 
   bool Null() {
+    if (raw_ != nullptr) return RawScalar("null");
     if (skip_ > 0) return true;
     const Place place = Next();
     if (place.where == Where::kField && place.field->kind == Kind::List) {
@@ -189,10 +193,13 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   bool Bool(bool b) {
+    if (raw_ != nullptr) return RawScalar(b ? "true" : "false");
     if (skip_ > 0) return true;
     const Place place = Next();
     if (place.where == Where::kField && place.field->kind == Kind::Bool) {
       *static_cast<bool*>(Address(*place.field)) = b;
+    } else if (place.where == Where::kField && place.field->kind == Kind::Raw) {
+      *static_cast<std::string*>(Address(*place.field)) = b ? "true" : "false";
     } else {
       Misplaced(place, "bool");
     }
@@ -201,8 +208,13 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
 
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
     const std::string_view text = prepared_.Number(numbers_++, std::string_view(s, n));
+    if (raw_ != nullptr) return RawScalar(text);
     if (skip_ > 0) return true;
     const Place place = Next();
+    if (place.where == Where::kField && place.field->kind == Kind::Raw) {
+      *static_cast<std::string*>(Address(*place.field)) = text;
+      return true;
+    }
     if (place.where != Where::kField ||
         (place.field->kind != Kind::Int32 && place.field->kind != Kind::Int64)) {
       Misplaced(place, "number");
@@ -223,6 +235,7 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   bool String(const char* s, rapidjson::SizeType n, bool) {
+    if (raw_ != nullptr) return RawScalar(Quoted(s, n));
     if (skip_ > 0) return true;
     const Place place = Next();
     if (place.where == Where::kField && place.field->kind == Kind::Text) {
@@ -232,6 +245,8 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
       } else {
         target = utf8::Sanitize(std::string_view(s, n));
       }
+    } else if (place.where == Where::kField && place.field->kind == Kind::Raw) {
+      *static_cast<std::string*>(Address(*place.field)) = Quoted(s, n);
     } else {
       Misplaced(place, "string");
     }
@@ -239,6 +254,12 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   bool Key(const char* s, rapidjson::SizeType n, bool) {
+    if (raw_ != nullptr) {
+      RawScalar(Quoted(s, n));
+      raw_->push_back(':');
+      raw_after_key_ = true;
+      return true;
+    }
     if (skip_ > 0) return true;
     Frame& frame = frames_.back();
     frame.pending = PlainAscii(s, n) ? frame.schema->Match(std::string_view(s, n))
@@ -247,8 +268,12 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   }
 
   bool StartObject() {
+    if (raw_ != nullptr) return RawOpen('{');
     if (skip_ > 0) return Deeper();
     const Place place = Next();
+    if (place.where == Where::kField && place.field->kind == Kind::Raw) {
+      return RawStart(*place.field, '{');
+    }
     switch (place.where) {
       case Where::kTop:
         frames_.push_back({&top_, 0});
@@ -277,8 +302,12 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
 
   bool StartArray() {
     const size_t ordinal = arrays_++;
+    if (raw_ != nullptr) return RawOpen('[');
     if (skip_ > 0) return Deeper();
     const Place place = Next();
+    if (place.where == Where::kField && place.field->kind == Kind::Raw) {
+      return RawStart(*place.field, '[');
+    }
     if (place.where == Where::kField && place.field->kind == Kind::List) {
       void* list = Address(*place.field);
       place.field->ops->clear(list);
@@ -293,8 +322,8 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
     return Deeper();
   }
 
-  bool EndObject(rapidjson::SizeType) { return End(); }
-  bool EndArray(rapidjson::SizeType) { return End(); }
+  bool EndObject(rapidjson::SizeType) { return raw_ != nullptr ? RawClose('}') : End(); }
+  bool EndArray(rapidjson::SizeType) { return raw_ != nullptr ? RawClose(']') : End(); }
 
  private:
   // An object being bound, or a list being filled.
@@ -341,6 +370,47 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
       case Where::kNowhere:
         return;
     }
+  }
+
+  // A string as JSON text with the escapes JSON requires only.
+  static std::string Quoted(const char* s, size_t n) {
+    const std::string_view text(s, n);
+    return '"' + EscapeRequired(PlainAscii(s, n) ? std::string(text) : utf8::Sanitize(text)) + '"';
+  }
+
+  // Writing a raw field's object or array as compact text, event by event.
+  bool RawStart(const Field& field, char bracket) {
+    raw_ = static_cast<std::string*>(Address(field));
+    raw_->assign(1, bracket);
+    raw_fresh_.assign(1, true);
+    return true;
+  }
+  // The comma before an element or member, unless it is the first one or
+  // the value of the key just written.
+  void RawSeparator() {
+    if (raw_after_key_) {
+      raw_after_key_ = false;
+      return;
+    }
+    if (!raw_fresh_.back()) raw_->push_back(',');
+    raw_fresh_.back() = false;
+  }
+  bool RawScalar(std::string_view text) {
+    RawSeparator();
+    raw_->append(text);
+    return true;
+  }
+  bool RawOpen(char bracket) {
+    RawSeparator();
+    raw_->push_back(bracket);
+    raw_fresh_.push_back(true);
+    return true;
+  }
+  bool RawClose(char bracket) {
+    raw_->push_back(bracket);
+    raw_fresh_.pop_back();
+    if (raw_fresh_.empty()) raw_ = nullptr;
+    return true;
   }
 
   // Skips the contents of a value whose start was just read.
@@ -402,6 +472,9 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   std::vector<Frame> frames_;
   std::vector<const std::string*> path_;  // keys of the fields being filled, outermost first
   size_t skip_ = 0;                       // depth inside a value being skipped
+  std::string* raw_ = nullptr;            // the raw field being written, inside its value
+  std::vector<bool> raw_fresh_;           // per open container of it: nothing written yet
+  bool raw_after_key_ = false;            // a member's key was just written
   size_t numbers_ = 0;
   size_t arrays_ = 0;
 };

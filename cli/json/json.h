@@ -7,8 +7,8 @@
 // A record declares its members once, in a member function
 //   void Bind(json::Fields& f) { f.Text("label", Name); f.Record("entity", Entity); ... }
 // Matching: exact key first, else a key equal ignoring letter case; unknown
-// members are ignored at every level; null leaves text, number, boolean and
-// record fields as they were and empties lists; a later duplicate wins unless
+// members are ignored at every level; null leaves text, number, boolean, raw
+// and record fields as they were and empties lists; a later duplicate wins unless
 // it is null; integers only from JSON integers in range; a wrong-typed value
 // fails the decoding after every other field was filled; malformed text fills
 // nothing. Nothing here throws.
@@ -88,6 +88,9 @@ class Fields {
   virtual void Bool(std::string_view key, bool& field) = 0;
   virtual void Int32(std::string_view key, int32_t& field) = 0;
   virtual void Int64(std::string_view key, int64_t& field) = 0;
+  // Any JSON value other than null, kept as compact JSON text (see
+  // WriteCompact); null leaves the field as it was.
+  virtual void Raw(std::string_view key, std::string& field) = 0;
 
   // A nested record (R has a Bind member).
   template <class R>
@@ -132,6 +135,11 @@ core::Status DecodeFirst(std::string_view text, R& record) {
 // escapes: short escapes, \u00XX (lower-case hex) for other controls,
 // \u003c \u003e \u0026, \u2028 \u2029, and \ufffd for each bad UTF-8 byte.
 std::string EscapeString(std::string_view text);
+
+// The value as compact JSON text: no white space, members in document order
+// (duplicates kept), numbers as written, strings with the escapes JSON
+// requires only. Decoding the text again gives the same value.
+std::string WriteCompact(const Value& value);
 
 // Only the escapes JSON requires inside a string (quote, backslash, control
 // characters); every other byte is kept as it is.
