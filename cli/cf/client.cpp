@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "cli/cf/answer.h"
+
 namespace cf {
 
 Client NewClient(CliConnection& cliConnection) { return Client(cliConnection); }
@@ -46,9 +48,16 @@ core::Result<std::string> Client::accessToken() {
 }
 
 core::Result<std::string> Client::GetServiceInstanceGUID(const std::string& serviceInstanceName) {
+  if (v2Off) return instanceGUIDV3(serviceInstanceName, core::Error{});
   auto lines =
       cliConnection->CliCommandWithoutTerminalOutput({"service", serviceInstanceName, "--guid"});
-  if (!lines.ok()) return core::Wrap("failed to get service-instance guid", lines.error());
+  if (!lines.ok()) {
+    if (V2DisabledFailure(lines.error())) {
+      v2Off = true;
+      return instanceGUIDV3(serviceInstanceName, lines.error());
+    }
+    return core::Wrap("failed to get service-instance guid", lines.error());
+  }
   if (lines->empty())
     return core::Fail("failed to get service-instance guid: the host gave no output");
   return std::move(lines->front());
@@ -62,9 +71,20 @@ core::Result<std::string> Client::curl(const std::string& path) {
   return joined;
 }
 
+core::Result<std::string> Client::read(const std::string& path, bool v2, bool first_value) {
+  auto body = curl(path);
+  if (!body.ok()) return body.error();
+  if (v2 && V2Disabled(*body, first_value)) {
+    v2Off = true;
+    return core::Fail("API v2 is switched off");
+  }
+  if (auto failure = CloudControllerError(*body, first_value)) return *failure;
+  return body;
+}
+
 core::Result<ServiceInstance> Client::getServiceInstance(const std::string& serviceInstanceGUID) {
   const std::string path = "/v2/service_instances/" + serviceInstanceGUID;
-  auto body = curl(path);
+  auto body = read(path, true, true);
   if (!body.ok()) return core::Wrap("failed to get " + path, body.error());
   ServiceInstance instance;
   if (auto decoded = json::DecodeFirst(*body, instance); !decoded.ok()) {
@@ -75,7 +95,7 @@ core::Result<ServiceInstance> Client::getServiceInstance(const std::string& serv
 
 core::Result<Service> Client::getServiceGUID(const ServiceInstance& serviceInstance) {
   const std::string path = "/v2/services/" + serviceInstance.Entity.ServiceGUID;
-  auto body = curl(path);
+  auto body = read(path, true, false);
   if (!body.ok()) return core::Wrap("failed to get " + path + " err", body.error());
   Service service;
   if (auto decoded = json::DecodeWhole(*body, service); !decoded.ok()) {
@@ -85,46 +105,71 @@ core::Result<Service> Client::getServiceGUID(const ServiceInstance& serviceInsta
 }
 
 core::Result<Service> Client::GetServiceMetadata(const std::string& serviceInstanceGUID) {
-  auto instance = getServiceInstance(serviceInstanceGUID);
-  if (!instance.ok()) return instance.error();
-  return getServiceGUID(*instance);
+  if (!v2Off) {
+    auto instance = getServiceInstance(serviceInstanceGUID);
+    if (instance.ok()) {
+      auto service = getServiceGUID(*instance);
+      if (service.ok() || !v2Off) return service;
+    } else if (!v2Off) {
+      return instance.error();
+    }
+  }
+  // Without v2 the offering comes with the plan; here the instance must
+  // have one.
+  auto plan = planGUIDV3(serviceInstanceGUID);
+  if (!plan.ok()) return plan.error();
+  return Service{};
 }
 
 core::Result<ServicePlan> Client::GetServicePlan(const std::string& serviceInstanceGUID) {
-  auto instance = getServiceInstance(serviceInstanceGUID);
-  if (!instance.ok()) return instance.error();
-  const std::string& path = instance->Entity.ServicePlanUrl;
-  auto body = curl(path);
-  if (!body.ok()) {
-    return core::Wrap(
-        "failed to get service plan belonging to service instance " + serviceInstanceGUID,
-        body.error());
+  if (!v2Off) {
+    auto instance = getServiceInstance(serviceInstanceGUID);
+    if (!instance.ok()) {
+      if (!v2Off) return instance.error();
+    } else {
+      const std::string& path = instance->Entity.ServicePlanUrl;
+      auto body = read(path, true, false);
+      if (!body.ok()) {
+        if (!v2Off) {
+          return core::Wrap(
+              "failed to get service plan belonging to service instance " + serviceInstanceGUID,
+              body.error());
+        }
+      } else {
+        ServicePlan plan;
+        if (auto decoded = json::DecodeWhole(*body, plan); !decoded.ok()) {
+          return core::Wrap("failed to unmarshal response " + path, decoded.error());
+        }
+        return plan;
+      }
+    }
   }
-  ServicePlan plan;
-  if (auto decoded = json::DecodeWhole(*body, plan); !decoded.ok()) {
-    return core::Wrap("failed to unmarshal response " + path, decoded.error());
-  }
-  return plan;
+  return servicePlanV3(serviceInstanceGUID);
 }
 
 core::Result<std::vector<SpaceService>> Client::ListSpaceServices() {
   auto space = cliConnection->GetCurrentSpace();
   if (!space.ok()) return space.error();
+  if (v2Off) return listSpaceServicesV3(space->Guid);
 
   std::vector<SpaceService> services;
-  std::set<std::string> read;
+  std::set<std::string> seen;
   std::string path = "/v2/spaces/" + space->Guid + "/services";
   while (!path.empty()) {
-    read.insert(path);
-    auto body = curl(path);
-    if (!body.ok()) return body.error();
+    seen.insert(path);
+    const bool first = seen.size() == 1;
+    auto body = read(path, first, false);
+    if (!body.ok()) {
+      if (first && v2Off) return listSpaceServicesV3(space->Guid);
+      return body.error();
+    }
     SpaceServices page;
     if (auto decoded = json::DecodeWhole(*body, page); !decoded.ok()) {
       return core::Wrap("error unmarshaling " + path + " response", decoded.error());
     }
     for (auto& resource : page.Resources) services.push_back(std::move(resource.Entity));
     // Pages that link back would otherwise be read forever.
-    if (read.count(page.NextUrl) != 0) {
+    if (seen.count(page.NextUrl) != 0) {
       return core::Fail("next_url " + page.NextUrl + " repeats a page already read");
     }
     path = std::move(page.NextUrl);

@@ -1,8 +1,14 @@
 // The platform client: the user's context and Cloud Foundry API reads, all
-// through the host connection (API reads are host "curl" commands). It keeps
-// no cache, prints nothing and asks the host afresh on every operation.
+// through the host connection (API reads are host "curl" commands). It
+// prints nothing and keeps nothing across invocations. API v2 is read
+// first; once an answer shows that v2 is switched off or removed, this
+// client reads API v3 for the rest of the invocation, remembering the
+// instances it has read so that one resolution reads each resource once.
+// An answer that is a Cloud Controller error document fails its read.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,7 @@
 #include "cli/cf/cli_connection.h"
 #include "cli/cf/metadata.h"
 #include "cli/cf/models.h"
+#include "cli/cf/models_v3.h"
 #include "cli/core/result.h"
 
 namespace cf {
@@ -26,8 +33,8 @@ class Client : public CFClient {
   core::Result<std::string> GetServiceInstanceGUID(const std::string& serviceInstanceName) override;
   core::Result<Service> GetServiceMetadata(const std::string& serviceInstanceGUID) override;
   core::Result<ServicePlan> GetServicePlan(const std::string& serviceInstanceGUID) override;
-  // Follows "next_url" until it is empty; refuses a "next_url" that leads
-  // back to a page already read in this listing.
+  // Follows "next_url" (v3: "pagination.next.href") until it is empty;
+  // refuses a link that leads back to a page already read in this listing.
   core::Result<std::vector<SpaceService>> ListSpaceServices() override;
 
  private:
@@ -39,8 +46,22 @@ class Client : public CFClient {
   core::Result<Service> getServiceGUID(const ServiceInstance& serviceInstance);
   // Runs "curl PATH" and joins the output lines with nothing between them.
   core::Result<std::string> curl(const std::string& path);
+  // curl, then the answer's meaning: a Cloud Controller error document
+  // fails with the API's words; on a v2 path, an answer that says v2 is
+  // off sets v2Off and fails too (callers then read v3).
+  core::Result<std::string> read(const std::string& path, bool v2, bool first_value);
+
+  // API v3, once v2 is off.
+  core::Result<std::string> instanceGUIDV3(const std::string& serviceInstanceName,
+                                           const core::Error& hostFailure);
+  core::Result<V3ServiceInstance> instanceV3(const std::string& serviceInstanceGUID);
+  core::Result<std::string> planGUIDV3(const std::string& serviceInstanceGUID);
+  core::Result<ServicePlan> servicePlanV3(const std::string& serviceInstanceGUID);
+  core::Result<std::vector<SpaceService>> listSpaceServicesV3(const std::string& spaceGUID);
 
   CliConnection* cliConnection;
+  bool v2Off = false;
+  std::map<std::string, V3ServiceInstance> instancesV3;  // by GUID
 };
 
 Client NewClient(CliConnection& cliConnection);

@@ -134,18 +134,6 @@ TEST(GetServiceMetadataTest, ReadsInstanceThenOffering) {
   EXPECT_THAT(host.calls, ElementsAre(Args{"curl", kInstancePath}, Args{"curl", kServicePath}));
 }
 
-TEST(GetServiceMetadataTest, ErrorDocumentReadsAsEmptyResource) {
-  FakeCliConnection host;
-  host.Curl(kInstancePath, FakeCliConnection::Lines{R"({"code":60004,"error_code":"CF-X"})"});
-  host.Curl("/v2/services/", FakeCliConnection::Lines{R"({"code":10000})"});
-
-  auto service = NewClient(host).GetServiceMetadata("inst-guid");
-
-  ASSERT_TRUE(service.ok()) << service.error().message;
-  EXPECT_EQ(service->Service.Name, "");
-  EXPECT_THAT(host.calls, ElementsAre(Args{"curl", kInstancePath}, Args{"curl", "/v2/services/"}));
-}
-
 TEST(GetServiceMetadataTest, Failures) {
   struct Case {
     std::string name;

@@ -54,10 +54,12 @@ core::Result<Info> InfoFromCF(const std::string& serviceInstanceName, cf::CFClie
         "failed to get service plan belonging to service instance " + serviceInstanceName,
         plan.error());
   }
-  auto apiUrl = getKOVOLifeCycleURL(service->Service);
+  // Without API v2 the offering is read with the plan.
+  cf::SpaceService& offering = plan->Offering ? *plan->Offering : service->Service;
+  auto apiUrl = getKOVOLifeCycleURL(offering);
   if (!apiUrl.ok()) return apiUrl.error();
 
-  return Info{serviceInstanceName, std::move(*guid), std::move(service->Service.UniqueID),
+  return Info{serviceInstanceName, std::move(*guid), std::move(offering.UniqueID),
               std::move(plan->Entity.UniqueID), std::move(*apiUrl)};
 }
 

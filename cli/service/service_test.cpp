@@ -188,5 +188,72 @@ TEST(InfoFromCFTest, DecodingCausesAreNested) {
                 kPlanPath + ": unexpected end of JSON input");
 }
 
+// Without API v2: the failed "service" command, the v3 list of the name and
+// one plan read that includes the offering.
+TEST(InfoFromCFTest, WithoutV2ResolvesWithThreeHostCommands) {
+  const std::string listPath = "/v3/service_instances?names=My%20DB%20&space_guids=space-guid";
+  const std::string planPath = "/v3/service_plans/plan-guid?include=service_offering";
+  const std::string instance =
+      R"({"resources":[{"guid":"inst-guid","name":"My DB ","type":"managed","relationships":)"
+      R"({"service_plan":{"data":{"guid":"plan-guid"}}}}]})";
+  const std::string plan =
+      R"({"broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":{"data":)"
+      R"({"guid":"o"}}},"included":{"service_offerings":[{"guid":"o","name":"postgres",)"
+      R"("broker_catalog":{"id":"pg-id","metadata":%s}}]}})";
+  const std::string supported = R"({"kovo":true,"kovoAPI":"https://k"})";
+  const std::string userProvided =
+      R"({"resources":[{"guid":"inst-guid","name":"My DB ","type":"user-provided"}]})";
+  const std::string v3Error = R"({"errors":[{"title":"CF-NotAuthorized","detail":"no"}]})";
+  const auto withMetadata = [&plan](const std::string& metadata) {
+    std::string text = plan;
+    return text.replace(text.find("%s"), 2, metadata);
+  };
+  struct Case {
+    std::string name;
+    std::string instanceList;
+    std::string planAnswer;
+    std::string message;  // empty when the resolution succeeds
+    bool planRead;
+  };
+  const std::vector<Case> cases = {
+      {"supported", instance, withMetadata(supported), "", true},
+      {"metadata null", instance, withMetadata("null"),
+       R"(service "postgres" does not support backups)", true},
+      {"user-provided", userProvided, withMetadata(supported),
+       "failed to get service metadata belonging to service instance My DB : service instance "
+       "My DB  is user-provided: it has no service plan and no lifecycle API",
+       false},
+      {"plan error document", instance, v3Error,
+       "failed to get service plan belonging to service instance My DB : failed to get " +
+           planPath + ": Cloud Controller error CF-NotAuthorized: no",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cf::FakeCliConnection connection;
+    cf::Client client = cf::NewClient(connection);
+    connection.Answer(kGuidQuery,
+                      core::Fail("Server error, status code: 404, error code: 0, message: "));
+    connection.Curl(listPath, Lines{c.instanceList});
+    connection.Curl(planPath, Lines{c.planAnswer});
+
+    auto info = InfoFromCF(kName, client);
+
+    if (c.message.empty()) {
+      ASSERT_TRUE(info.ok()) << info.error().message;
+      EXPECT_EQ(info->GUID, "inst-guid");
+      EXPECT_EQ(info->ServiceUniqueID, "pg-id");
+      EXPECT_EQ(info->PlanUniqueID, "plan-id");
+      EXPECT_EQ(info->KovoApiUrl->String(), "https://k");
+    } else {
+      ASSERT_FALSE(info.ok());
+      EXPECT_EQ(info.error().message, c.message);
+    }
+    std::vector<Args> calls = {kGuidQuery, {"GetCurrentSpace"}, {"curl", listPath}};
+    if (c.planRead) calls.push_back({"curl", planPath});
+    EXPECT_EQ(connection.calls, calls);
+  }
+}
+
 }  // namespace
 }  // namespace service
