@@ -77,6 +77,7 @@ type Scenario struct {
 	Errors         map[string]string `json:"errors,omitempty"`
 	Faults         map[string]string `json:"faults,omitempty"`
 	Unreachable    bool              `json:"unreachable,omitempty"`
+	V2             string            `json:"v2,omitempty"` // "off" or "removed": no API v2
 }
 
 // Bool and Text give pointers for the optional scenario members.

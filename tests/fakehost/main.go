@@ -38,7 +38,8 @@
 //	  ],
 //	  "errors": {"Username": "not logged in"},   // method -> error text it returns
 //	  "faults": {"GetCurrentOrg": "close"},      // method -> close | garbage | truncate | stop
-//	  "unreachable": false
+//	  "unreachable": false,
+//	  "v2": "off"                    // API v2 switched "off" or "removed"
 //	}
 //
 // commands: "lines" are the command's output lines; the captured output is
@@ -48,6 +49,14 @@
 // "error" makes CallCoreCommand fail with that text; "success" (default true)
 // is CallCoreCommand's answer. A command with no matching entry fails with
 // "fakehost: no scripted command for [...]".
+//
+// v2: a foundation without API v2, ahead of the scripted commands. "off":
+// every curl of a path under /v2 but /v2/info prints the front proxy's text
+// "V2 endpoints disabled", and every "service" command fails with "Server
+// error, status code: 404, error code: 0, message: ". "removed": such a curl
+// prints the Cloud Controller's Unknown-request document, and "service"
+// fails with "..., error code: 10000, message: Unknown request". Reads of
+// API v3 come from the scripted commands.
 //
 // errors: the method returns that error text (for every call of it).
 // faults: how the reply of the method goes wrong on the wire: "close" sends
@@ -111,6 +120,33 @@ type scenario struct {
 	Errors         map[string]string `json:"errors"`
 	Faults         map[string]string `json:"faults"`
 	Unreachable    bool              `json:"unreachable"`
+	V2             string            `json:"v2"`
+}
+
+// withoutV2 gives what a foundation without API v2 answers to the host
+// command: the captured output or the command's failure; handled is false
+// for commands that v2's absence does not touch.
+func withoutV2(mode string, args []string) (output string, failure error, handled bool) {
+	if mode == "" || len(args) == 0 {
+		return "", nil, false
+	}
+	if args[0] == "service" {
+		if mode == "off" {
+			return "", errors.New("Server error, status code: 404, error code: 0, message: "), true
+		}
+		return "", errors.New("Server error, status code: 404, error code: 10000, message: Unknown request"), true
+	}
+	if args[0] != "curl" || len(args) != 2 {
+		return "", nil, false
+	}
+	path, _, _ := strings.Cut(args[1], "?")
+	if (path != "/v2" && !strings.HasPrefix(path, "/v2/")) || path == "/v2/info" {
+		return "", nil, false
+	}
+	if mode == "off" {
+		return "V2 endpoints disabled\n", nil, true
+	}
+	return "{\n   \"code\": 10000,\n   \"description\": \"Unknown request\",\n   \"error_code\": \"CF-NotFound\"\n}\n", nil, true
 }
 
 func fail(format string, args ...any) {
@@ -249,6 +285,16 @@ func (c *CliRpcCmd) CallCoreCommand(args []string, success *bool) error {
 	if err := c.h.begin("CallCoreCommand", args); err != nil {
 		return err
 	}
+	if output, failure, handled := withoutV2(c.h.sc.V2, args); handled {
+		if failure != nil {
+			return failure
+		}
+		c.h.mu.Lock()
+		c.h.output = output
+		c.h.mu.Unlock()
+		*success = true
+		return nil
+	}
 	for _, cmd := range c.h.sc.Commands {
 		if len(cmd.Args) != len(args) || (len(args) > 0 && !reflect.DeepEqual(cmd.Args, args)) {
 			continue
@@ -373,6 +419,9 @@ func main() {
 	dec.DisallowUnknownFields()
 	if err := dec.Decode(&h.sc); err != nil {
 		fail("scenario %s: %v", *scenarioPath, err)
+	}
+	if h.sc.V2 != "" && h.sc.V2 != "off" && h.sc.V2 != "removed" {
+		fail("scenario %s: unknown v2 mode %q (off or removed)", *scenarioPath, h.sc.V2)
 	}
 	for method, fault := range h.sc.Faults {
 		if fault != "close" && fault != "truncate" && fault != "garbage" && fault != "stop" {
