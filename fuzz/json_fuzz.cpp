@@ -1,11 +1,14 @@
 // JSON reading as every decoded document goes through it: the input is a
 // document (a Cloud Foundry resource, a catalog extension, a lifecycle API
 // body), parsed whole and as a first value and bound to records shaped like
-// the plugin's: nested records, lists of records, text, bool, int32, int64.
+// the plugin's: nested records, lists of records, text, bool, int32, int64,
+// raw values kept as compact text.
 // Decoding straight from the text must give exactly what parsing into the
 // tree and binding it gives (same outcome, same message, same record). The
 // input is also written back as a JSON string and as object members, which
-// must read back as the same text.
+// must read back as the same text, and a value written compactly must read
+// back as the same value. The Cloud Controller's answers are also read for
+// what they say besides a resource (v2 switched off, error documents).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/cf/answer.h"
 #include "cli/cf/models.h"
+#include "cli/cf/models_v3.h"
+#include "cli/cf/v3_query.h"
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
 #include "cli/json/json.h"
@@ -94,6 +100,27 @@ struct Catalog {
     f.Text("kovoAPI", KovoApi);
   }
   bool operator==(const Catalog&) const = default;
+};
+
+// A page of offerings whose catalog metadata is kept as it was written.
+struct Offering {
+  std::string Name;
+  std::string Metadata;
+  void Bind(json::Fields& f) {
+    f.Text("name", Name);
+    f.Raw("metadata", Metadata);
+  }
+  bool operator==(const Offering&) const = default;
+};
+
+struct Offerings {
+  std::vector<Offering> Resources;
+  std::string Pagination = "kept";
+  void Bind(json::Fields& f) {
+    f.List("resources", Resources);
+    f.Raw("pagination", Pagination);
+  }
+  bool operator==(const Offerings&) const = default;
 };
 
 template <class R>
@@ -181,6 +208,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckStreamed<Backups>(text, whole, first);
   CheckStreamed<Status>(text, whole, first);
   CheckStreamed<Catalog>(text, whole, first);
+  Check<Offerings>(whole, first);
+  CheckStreamed<Offerings>(text, whole, first);
+  if (whole.ok()) {
+    const std::string compact = json::WriteCompact(*whole);
+    const auto again = json::ParseWhole(compact);
+    Require(again.ok() && json::WriteCompact(*again) == compact);
+  }
 
   Decode<cf::ServiceInstance>(first);
   Decode<cf::Service>(whole);
@@ -188,6 +222,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Decode<cf::SpaceServices>(whole);
   Decode<kovo::FeaturesInfo>(first);
   Decode<commands::Message>(whole);
+  Decode<cf::V3ServiceInstances>(whole);
+  Decode<cf::V3ServicePlan>(whole);
+  Decode<cf::V3ServiceOfferings>(whole);
+  for (const bool first_value : {false, true}) {
+    (void)cf::V2Disabled(text, first_value);
+    (void)cf::CloudControllerError(text, first_value);
+  }
+  (void)cf::LinkPath(text);
+  (void)cf::FilterValue(text);
 
   CheckWriting(text);
   return 0;
