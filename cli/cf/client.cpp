@@ -48,7 +48,7 @@ core::Result<std::string> Client::accessToken() {
 }
 
 core::Result<std::string> Client::GetServiceInstanceGUID(const std::string& serviceInstanceName) {
-  if (v2Off) return instanceGUIDV3(serviceInstanceName, core::Error{});
+  if (v2Off) return instanceGUIDV3(serviceInstanceName, std::nullopt);
   auto lines =
       cliConnection->CliCommandWithoutTerminalOutput({"service", serviceInstanceName, "--guid"});
   if (!lines.ok()) {

@@ -52,8 +52,10 @@ class Client : public CFClient {
   core::Result<std::string> read(const std::string& path, bool v2, bool first_value);
 
   // API v3, once v2 is off.
+  // hostFailure: the failure of "service NAME --guid" that showed v2 off,
+  // given back when the v3 answer is not a list.
   core::Result<std::string> instanceGUIDV3(const std::string& serviceInstanceName,
-                                           const core::Error& hostFailure);
+                                           const std::optional<core::Error>& hostFailure);
   core::Result<V3ServiceInstance> instanceV3(const std::string& serviceInstanceGUID);
   core::Result<std::string> planGUIDV3(const std::string& serviceInstanceGUID);
   core::Result<ServicePlan> servicePlanV3(const std::string& serviceInstanceGUID);

@@ -1,4 +1,5 @@
 // The platform client's reads of API v3, used once API v2 is seen to be off.
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -25,23 +26,22 @@ SpaceService OfferingOf(V3ServiceOffering& offering) {
 }  // namespace
 
 core::Result<std::string> Client::instanceGUIDV3(const std::string& serviceInstanceName,
-                                                 const core::Error& hostFailure) {
+                                                 const std::optional<core::Error>& hostFailure) {
   const std::string context = "failed to get service-instance guid";
-  // After the host's own failure, an answer that is no v3 list leaves that
-  // failure as it was.
-  const bool fallback = !hostFailure.message.empty();
   auto space = cliConnection->GetCurrentSpace();
   if (!space.ok()) return core::Wrap(context, space.error());
   const std::string path = "/v3/service_instances?names=" + FilterValue(serviceInstanceName) +
                            "&space_guids=" + FilterValue(space->Guid);
   auto body = read(path, false, false);
   if (!body.ok()) {
-    if (fallback) return core::Wrap(context, hostFailure);
+    // After the host's own failure, an answer that is no v3 list leaves
+    // that failure as it was.
+    if (hostFailure) return core::Wrap(context, *hostFailure);
     return core::Wrap(context, core::Wrap("failed to get " + path, body.error()));
   }
   V3ServiceInstances list;
   if (auto decoded = DecodeV3(path, *body, list); !decoded.ok()) {
-    if (fallback) return core::Wrap(context, hostFailure);
+    if (hostFailure) return core::Wrap(context, *hostFailure);
     return core::Wrap(context, decoded.error());
   }
   for (auto& instance : list.Resources) {
