@@ -169,3 +169,25 @@ func TestWithoutV2MarketplaceError(t *testing.T) {
 		t.Errorf("status %d, stdout %q, stderr %q; want 1, \"\", %q", res.Status, res.Stdout, res.Stderr, want)
 	}
 }
+
+// Where v2 answers, an error document fails the read it answers: never an
+// offering without support or an empty marketplace.
+func TestCloudControllerErrorDocuments(t *testing.T) {
+	denied := `{"description":"You are not authorized to perform the requested action",` +
+		`"error_code":"CF-NotAuthorized","code":10003}`
+	answer := func(path string) func(sc *Scenario, _ *API) {
+		return func(sc *Scenario, _ *API) {
+			sc.Commands = append([]HostCommand{{Args: []string{"curl", path}, Output: Text(denied + "\n")}}, sc.Commands...)
+		}
+	}
+	RunCases(t, []Case{
+		{Name: "offering read", Words: []string{"backup", "my-db"}, Scenario: answer("/v2/services/svc-db-guid"),
+			Status: 1, Requests: []string{},
+			Stderr: `Failed to get service instance metadata for "my-db": failed to get service metadata belonging to ` +
+				"service instance my-db: failed to get /v2/services/svc-db-guid err: Cloud Controller error " +
+				"CF-NotAuthorized: You are not authorized to perform the requested action\n"},
+		{Name: "marketplace page", Words: []string{"marketplace"}, Scenario: answer("/v2/spaces/space-guid/services"),
+			Status: 1, Stderr: "Failed to list marketplace: Cloud Controller error CF-NotAuthorized: You are not " +
+				"authorized to perform the requested action\n"},
+	})
+}
