@@ -183,8 +183,8 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
   if (!proxyServer.ok()) return proxyServer.error();
   auto s = session(*proxyServer);
   if (!s.ok()) return s.error();
-  Handle connection(WinHttpConnect(*s, Widen(u.Hostname()).c_str(),
-                                     static_cast<INTERNET_PORT>(*number), 0));
+  Handle connection(
+      WinHttpConnect(*s, Widen(u.Hostname()).c_str(), static_cast<INTERNET_PORT>(*number), 0));
   if (!connection) return fail(GetLastError());
   const std::wstring method = Widen(hop.method.empty() ? "GET" : hop.method);
   const std::wstring object = Widen(ObjectName(hop.target));

@@ -204,7 +204,8 @@ TEST(UrlShownTest, ParseFailuresNameTheTextWithoutItsPassword) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"http://ada:50%off@host:3128",
        R"(parse "http://ada:***@host:3128": invalid URL escape in the password)"},
-      {"http://u:secret@h:port/", R"(parse "http://u:***@h:port/": invalid port ":port" after host)"},
+      {"http://u:secret@h:port/",
+       R"(parse "http://u:***@h:port/": invalid port ":port" after host)"},
       {"http://u%zz:pw@h", R"(parse "http://u%zz:***@h": invalid URL escape "%zz")"},
       {"http://h/%zz", R"(parse "http://h/%zz": invalid URL escape "%zz")"},
   };
