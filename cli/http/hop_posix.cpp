@@ -193,9 +193,11 @@ core::Status tunnel(Stream& stream, const Endpoint& to, const url::URL& proxy) {
   parser.skip(true);
   error_code ec;
   boost::beast::http::read_header(stream, buffer, parser, ec);
-  if (ec) return core::Fail("CONNECT " + to.hostPort() + ": " + ioFailure(ec, buffer.size() > 0));
+  // A name from a Location may be long: shown cut like a URL.
+  const std::string shown = url::ShownText(to.hostPort());
+  if (ec) return core::Fail("CONNECT " + shown + ": " + ioFailure(ec, buffer.size() > 0));
   if (parser.response.StatusCode != 200) {
-    return core::Fail("CONNECT " + to.hostPort() + " refused: " + parser.response.Status);
+    return core::Fail("CONNECT " + shown + " refused: " + parser.response.Status);
   }
   return {};
 }
@@ -283,8 +285,8 @@ core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& pro
                       std::to_string(reply[0]) + ", not 5");
   }
   if (reply[1] != 0) {
-    return core::Fail("SOCKS5: the proxy refused the connection to " + to.hostPort() + ": " +
-                      socksReplyText(reply[1]));
+    return core::Fail("SOCKS5: the proxy refused the connection to " +
+                      url::ShownText(to.hostPort()) + ": " + socksReplyText(reply[1]));
   }
   // The bound address follows: its length depends on its type (one byte of it was read).
   size_t rest = reply[3] == 1 ? 3 + 2 : reply[3] == 4 ? 15 + 2 : reply[3] == 3 ? reply[4] + 2 : 0;

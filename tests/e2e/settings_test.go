@@ -49,7 +49,7 @@ func runSettingsCases(t *testing.T, cases []settingsCase) {
 // clipped keeps a text short enough to read in a failure report.
 func clipped(s string) string {
 	if len(s) > 4096 {
-		return s[:4096] + fmt.Sprintf("... (%d bytes)", len(s))
+		return s[:200] + fmt.Sprintf(" ...(%d bytes)... ", len(s)) + s[len(s)-300:]
 	}
 	return s
 }
