@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "cli/console/message_line.h"
+#include "cli/console/output.h"
+#include "cli/console/terminal.h"
 #include "cli/rpc/host_connection.h"
 
 namespace shell {
@@ -68,6 +70,19 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
 }
 
 int CFCLIRunner::Run(const std::vector<std::string>& argv) {
+  // Everything written to standard output goes through one buffer that
+  // remembers a failed write; the run's status cannot then claim success.
+  console::OutputBuffer output(console::kStdout);
+  std::streambuf* const previous = std::cout.rdbuf(&output);
+  const int status = StartOn(argv);
+  std::cout.flush();
+  std::cout.rdbuf(previous);
+  if (!output.Failure()) return status;
+  console::WriteMessage(std::cerr, "Failed to write to standard output: " + *output.Failure());
+  return 1;
+}
+
+int CFCLIRunner::StartOn(const std::vector<std::string>& argv) {
   BasicPlugin plugin;
   Environment env{
       [](const std::string& contact) -> std::unique_ptr<rpc::PluginHost> {

@@ -34,8 +34,13 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
 class CFCLIRunner {
  public:
   // Starts a new BasicPlugin under the host through the real host
-  // connection and standard output.
+  // connection and standard output. Output lost to a failed write (other
+  // than to a reader that went away) ends with one line on standard error,
+  // "Failed to write to standard output: REASON", and status 1.
   int Run(const std::vector<std::string>& argv);
+
+ private:
+  int StartOn(const std::vector<std::string>& argv);
 };
 
 // The runner the entry point uses.

@@ -1,8 +1,8 @@
 // URI references as the lifecycle API's base URL arrives in a catalog
 // extension: the input's first line is the reference, the next lines (if
 // any) are a GUID and two catalog identifiers. What parses is rendered,
-// redacted, has request paths joined onto it and is rendered again, as the
-// request builders do; escaping and path cleaning get the raw lines too.
+// redacted and shown as messages show it, has request paths joined onto it and is rendered again,
+// as the request builders do; escaping and path cleaning get the raw lines too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -169,10 +169,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& line : lines) CheckEscaping(line);
 
   auto parsed = url::Parse(raw);
+  // As messages show it: within 2 KiB and the ellipsis, and parsed for a
+  // message exactly when parsed.
+  Require(url::ShownText(raw).size() <= 2048 + std::string_view("…").size());
+  Require(url::ParseShown(raw).ok() == parsed.ok());
   if (!parsed.ok()) return 0;
   const url::URL& base = *parsed;
   RequireStable(base);
   CheckRedacted(base);
+  Require(base.Shown() == url::ShownText(base.Redacted()));
   (void)base.EscapedPath();
   const std::string port = base.Port();
   for (char c : port) Require(c >= '0' && c <= '9');

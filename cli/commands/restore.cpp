@@ -63,7 +63,7 @@ core::Status restore(const cf::Metadata& cfMetadata, const service::Info& servic
   request->ReadsBody = [](int status) { return status != 200; };
   auto response = httpClient.Do(*request);
   if (!response.ok()) {
-    return core::Wrap("http client failed request for " + request->URL.Redacted(), response.error());
+    return core::Wrap("http client failed request for " + request->URL.Shown(), response.error());
   }
   return parser.Parse(*response, nullptr);
 }

@@ -18,8 +18,8 @@ enum class Style { kPlain, kEntity, kHeader };
 
 constexpr std::string_view kColumnSpacing = "   ";
 
-// One write, then the stream is ready for the next whatever happened: a
-// failed write to standard output is ignored.
+// One write, then the stream is ready for the next whatever happened: standard
+// output's buffer keeps a failure for the end of the run (output.h).
 void Emit(std::ostream& out, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.flush();

@@ -2,7 +2,8 @@
 // highlighted values and an aligned table whose header row and first column
 // are highlighted. Colour follows the switch settled at start (color.h).
 // Every line and every table reaches the output in one write; a failed write
-// is ignored and the report goes on. Every value and cell is outside text:
+// is left to the output's buffer, which keeps it (output.h), and the report
+// goes on. Every value and cell is outside text:
 // its control characters are shown as escapes (shown_text.h), line feeds
 // included in headings; in a cell a line feed starts the cell's next line.
 // Widths are measured on the text as shown.

@@ -40,7 +40,10 @@ std::string ProgramPath();
 // translation) and adds processed output and virtual-terminal processing to
 // the standard output console's mode so SGR sequences show as colours;
 // failures are ignored. Elsewhere, makes a write to a pipe whose reader went away
-// fail instead of ending the process. Called once at start.
+// fail instead of ending the process, and holds a closed standard descriptor
+// with a pipe end that refuses writes (outputs) or gives the end of input
+// (standard input), so that no file or socket opened later takes its number.
+// Called once at start.
 void PrepareConsole();
 
 // Next byte from fd: 0-255, or -1 at the end of input. Interrupted reads
@@ -50,6 +53,17 @@ core::Result<int> ReadByte(int fd);
 
 // Writes all of text to fd; failures are ignored.
 void WriteText(int fd, std::string_view text);
+
+// What became of writing all of a text to an output.
+struct WriteOutcome {
+  bool written = true;
+  // The reader of a pipe went away (EPIPE; on Windows a closed pipe).
+  bool readerGone = false;
+  // Otherwise the system's reason, such as "no space left on device".
+  std::string reason;
+};
+// Writes all of text to fd, retrying interrupted and partial writes.
+WriteOutcome WriteAll(int fd, std::string_view text);
 
 // A terminal in raw mode (no echo, no line buffering, no signal keys, no
 // output processing) for as long as the object lives. The previous settings

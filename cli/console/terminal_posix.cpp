@@ -2,6 +2,7 @@
 #ifndef _WIN32
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -18,6 +19,15 @@ namespace {
 
 std::string ErrorText(const char* what, int error) {
   return std::string(what) + ": " + strerror(error);
+}
+
+// The system's text for an error, as part of a sentence: "no space left on device".
+std::string Reason(int error) {
+  std::string text = strerror(error);
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
+    text[0] = static_cast<char>(text[0] + 32);
+  }
+  return text;
 }
 
 // State of the one raw-mode terminal; read by the signal handler, so kept
@@ -86,8 +96,22 @@ std::string ProgramPath() {
 
 void PrepareConsole() {
   // A reader that went away (cf kovo ls db | head -1) makes a write fail
-  // instead of ending the process; failed writes of reports are ignored.
+  // instead of ending the process; the output stream tells it from other
+  // failures (output.h).
   signal(SIGPIPE, SIG_IGN);
+  // Were standard output closed, the host connection could take its number
+  // and receive the report. A pipe's read end refuses writes (EBADF); with
+  // its write end closed it gives the end of input.
+  for (const int fd : {kStdin, kStdout, kStderr}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    if (ends[0] != fd) {
+      dup2(ends[0], fd);
+      close(ends[0]);
+    }
+    if (ends[1] != fd) close(ends[1]);
+  }
 }
 
 core::Result<int> ReadByte(int fd) {
@@ -107,6 +131,17 @@ void WriteText(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+WriteOutcome WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) return WriteOutcome{false, true, ""};
+    if (n <= 0) return WriteOutcome{false, false, n < 0 ? Reason(errno) : "nothing written"};
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 core::Result<std::unique_ptr<RawMode>> RawMode::Enter(int fd) {

@@ -5,6 +5,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "cli/console/terminal.h"
@@ -100,6 +102,22 @@ void WriteText(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+WriteOutcome WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const unsigned chunk = text.size() > (1u << 30) ? 1u << 30 : static_cast<unsigned>(text.size());
+    const int n = _write(fd, text.data(), chunk);
+    // The runtime gives EPIPE for a pipe whose reader closed it.
+    if (n < 0 && errno == EPIPE) return WriteOutcome{false, true, ""};
+    if (n <= 0) {
+      std::string reason = n < 0 ? strerror(errno) : "nothing written";
+      if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 32;
+      return WriteOutcome{false, false, reason};
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 core::Result<std::unique_ptr<RawMode>> RawMode::Enter(int fd) {

@@ -9,7 +9,7 @@ namespace http {
 
 core::Status Guard(const url::URL& target, bool allowUnencrypted) {
   if (target.Scheme == "http" && !allowUnencrypted) {
-    return core::Fail("http is not allowed, url: " + target.Redacted());
+    return core::Fail("http is not allowed, url: " + target.Shown());
   }
   return {};
 }

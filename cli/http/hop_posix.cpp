@@ -17,6 +17,7 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/write.hpp>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -74,9 +75,7 @@ std::optional<std::string> ipLiteral(const std::string& host) {
 }
 
 core::Status connect(asio::io_context& io, tcp::socket& socket, const Endpoint& to) {
-  for (char c : to.port) {
-    if (c < '0' || c > '9') return core::Fail("invalid port " + core::Quote(to.port));
-  }
+  if (!url::PortNumber(to.port)) return url::InvalidPort(to.port);
   tcp::resolver resolver(io);
   error_code ec;
   auto found = resolver.resolve(to.host, to.port, tcp::resolver::numeric_service, ec);
@@ -121,6 +120,7 @@ class TLSContext {
   core::Status loadRoots(SSL_CTX* c) {
     std::string file = options_.caFile;
     std::string dir = options_.caPath;
+    if (auto checked = CheckRootSettings(file, dir); !checked.ok()) return checked;
     if (file.empty() && dir.empty()) {
       auto found = FindSystemRoots();
       if (!found.ok()) return found.error();
@@ -193,28 +193,60 @@ core::Status tunnel(Stream& stream, const Endpoint& to, const url::URL& proxy) {
   parser.skip(true);
   error_code ec;
   boost::beast::http::read_header(stream, buffer, parser, ec);
-  if (ec) return core::Fail("CONNECT " + to.hostPort() + ": " + ioFailure(ec, buffer.size() > 0));
+  // A name from a Location may be long: shown cut like a URL.
+  const std::string shown = url::ShownText(to.hostPort());
+  if (ec) return core::Fail("CONNECT " + shown + ": " + ioFailure(ec, buffer.size() > 0));
   if (parser.response.StatusCode != 200) {
-    return core::Fail("CONNECT " + to.hostPort() + " refused: " + parser.response.Status);
+    return core::Fail("CONNECT " + shown + " refused: " + parser.response.Status);
   }
   return {};
 }
 
-// A SOCKS5 connection to `to` (the name resolved by the proxy) on a connected socket.
+// What a SOCKS5 reply code says went wrong.
+std::string socksReplyText(unsigned code) {
+  static const char* const texts[] = {"succeeded",
+                                      "general SOCKS server failure",
+                                      "connection not allowed by ruleset",
+                                      "network unreachable",
+                                      "host unreachable",
+                                      "connection refused",
+                                      "TTL expired",
+                                      "command not supported",
+                                      "address type not supported"};
+  if (code < std::size(texts)) return texts[code];
+  return "unknown reply " + std::to_string(code);
+}
+
+// A SOCKS5 connection to `to` (the name resolved by the proxy) on a
+// connected socket. Failures say "SOCKS5: " and what the proxy did at
+// which step.
 core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& proxy) {
   error_code ec;
-  auto exchange = [&](const std::string& out, unsigned char* in, size_t n) -> core::Status {
+  auto exchange = [&](const std::string& out, unsigned char* in, size_t n,
+                      const char* step) -> core::Status {
     if (!out.empty()) asio::write(socket, asio::buffer(out), ec);
     if (!ec && n > 0) asio::read(socket, asio::buffer(in, n), ec);
-    if (ec) return core::Fail("SOCKS5: " + ioFailure(ec, true));
-    return {};
+    if (!ec) return {};
+    if (ec == asio::error::eof) {
+      return core::Fail(std::string("SOCKS5: the proxy closed the connection ") + step);
+    }
+    return core::Fail("SOCKS5: " + ioFailure(ec, false) + " " + step);
   };
   const bool login = proxy.User.has_value();
   unsigned char reply[262];
   std::string hello = login ? std::string("\x05\x01\x02", 3) : std::string("\x05\x01\x00", 3);
-  if (auto s = exchange(hello, reply, 2); !s.ok()) return s;
-  if (reply[0] != 5 || reply[1] != (login ? 2 : 0)) {
-    return core::Fail("SOCKS5: the proxy accepts no offered authentication method");
+  if (auto s = exchange(hello, reply, 2, "after the greeting"); !s.ok()) return s;
+  if (reply[0] != 5) {
+    return core::Fail("SOCKS5: the proxy answered the greeting with protocol version " +
+                      std::to_string(reply[0]) + ", not 5");
+  }
+  if (reply[1] == 0xff) {
+    return core::Fail(std::string("SOCKS5: the proxy accepts no offered authentication method (") +
+                      (login ? "user name and password" : "none") + ")");
+  }
+  if (reply[1] != (login ? 2 : 0)) {
+    return core::Fail("SOCKS5: the proxy chose authentication method " + std::to_string(reply[1]) +
+                      ", which was not offered");
   }
   if (login) {
     const std::string& user = proxy.User->username;
@@ -223,7 +255,7 @@ core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& pro
       return core::Fail("SOCKS5: credentials too long");
     std::string auth = "\x01" + std::string(1, static_cast<char>(user.size())) + user +
                        std::string(1, static_cast<char>(password.size())) + password;
-    if (auto s = exchange(auth, reply, 2); !s.ok()) return s;
+    if (auto s = exchange(auth, reply, 2, "after the user name and password"); !s.ok()) return s;
     if (reply[1] != 0) return core::Fail("SOCKS5: the proxy refused the user name and password");
   }
   std::string request("\x05\x01\x00", 3);
@@ -243,18 +275,26 @@ core::Status socks5(tcp::socket& socket, const Endpoint& to, const url::URL& pro
     request += static_cast<char>(to.host.size());
     request += to.host;
   }
-  unsigned port = static_cast<unsigned>(std::stoul(to.port));
-  request += static_cast<char>((port >> 8) & 0xff);
-  request += static_cast<char>(port & 0xff);
-  if (auto s = exchange(request, reply, 5); !s.ok()) return s;
-  if (reply[0] != 5 || reply[1] != 0) {
-    return core::Fail("SOCKS5: the proxy refused the connection to " + to.hostPort() + " (reply " +
-                      std::to_string(reply[1]) + ")");
+  const std::optional<unsigned> port = url::PortNumber(to.port);
+  if (!port) return url::InvalidPort(to.port);
+  request += static_cast<char>((*port >> 8) & 0xff);
+  request += static_cast<char>(*port & 0xff);
+  if (auto s = exchange(request, reply, 5, "after the connect request"); !s.ok()) return s;
+  if (reply[0] != 5) {
+    return core::Fail("SOCKS5: the proxy answered the connect request with protocol version " +
+                      std::to_string(reply[0]) + ", not 5");
+  }
+  if (reply[1] != 0) {
+    return core::Fail("SOCKS5: the proxy refused the connection to " +
+                      url::ShownText(to.hostPort()) + ": " + socksReplyText(reply[1]));
   }
   // The bound address follows: its length depends on its type (one byte of it was read).
   size_t rest = reply[3] == 1 ? 3 + 2 : reply[3] == 4 ? 15 + 2 : reply[3] == 3 ? reply[4] + 2 : 0;
-  if (rest == 0) return core::Fail("SOCKS5: malformed reply");
-  return exchange("", reply, rest);
+  if (rest == 0) {
+    return core::Fail("SOCKS5: the proxy's reply has an unknown address type " +
+                      std::to_string(reply[3]));
+  }
+  return exchange("", reply, rest, "in the middle of its reply");
 }
 
 class BeastHopSender : public HopSender {
@@ -321,6 +361,8 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
   const bool https = hop.url.Scheme == "https";
   const bool verify = !options_.skipTLSValidation;
   const Endpoint target = endpointOf(hop.url);
+  // Checked before any connection, whichever way the request goes.
+  if (!url::PortNumber(target.port)) return url::InvalidPort(target.port);
   tcp::socket socket(io_);
 
   if (hop.proxy.empty()) {
@@ -329,11 +371,11 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
     return exchangeOverTLS(socket, hop, target.host);
   }
 
-  auto parsed = url::Parse(hop.proxy);
+  auto parsed = url::ParseShown(hop.proxy);
   if (!parsed.ok()) return core::Fail("invalid proxy URL: " + parsed.error().message);
   const url::URL& proxy = *parsed;
   auto viaProxy = [&proxy](const core::Error& cause) {
-    return core::Fail("proxy " + proxy.Redacted() + ": " + cause.message);
+    return core::Fail("proxy " + proxy.Shown() + ": " + cause.message);
   };
   if (proxy.Scheme != "http" && proxy.Scheme != "https" && proxy.Scheme != "socks5" &&
       proxy.Scheme != "socks5h") {

@@ -81,17 +81,6 @@ std::string ObjectName(const std::string& target) {
   return target;
 }
 
-// A port's number: 1 to 65535 in decimal digits.
-std::optional<INTERNET_PORT> PortNumber(std::string_view text) {
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 65535) return std::nullopt;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value == 0 || value > 65535) return std::nullopt;
-  return static_cast<INTERNET_PORT>(value);
-}
-
 // The answer's Content-Length as a number, if it has a valid one.
 std::optional<uint64_t> ContentLength(const Header& header) {
   auto text = header.Get("Content-Length");
@@ -108,13 +97,16 @@ std::optional<uint64_t> ContentLength(const Header& header) {
 // WinHTTP speaks to proxies on plain HTTP only.
 core::Result<std::string> ProxyServer(const std::string& proxyURL) {
   if (proxyURL.empty()) return std::string();
-  auto proxy = url::Parse(proxyURL);
+  auto proxy = url::ParseShown(proxyURL);
   if (!proxy.ok()) return core::Fail("proxyconnect: " + proxy.error().message);
   if (proxy->Scheme != "http") {
     return core::Fail("proxyconnect: proxy scheme \"" + proxy->Scheme +
                       "\" is not supported on Windows");
   }
   const std::string port = proxy->Port().empty() ? "80" : proxy->Port();
+  if (!url::PortNumber(port)) {
+    return core::Wrap("proxy " + proxy->Shown(), url::InvalidPort(port));
+  }
   return proxy->Hostname() + ":" + port;
 }
 
@@ -184,13 +176,15 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
     return core::Fail(WinHttpCause(error, flags, address));
   };
 
-  const std::optional<INTERNET_PORT> number = PortNumber(port);
-  if (!number) return core::Fail("dial tcp " + address + ": invalid port");
+  // Checked before any connection, whichever way the request goes.
+  const std::optional<unsigned> number = url::PortNumber(port);
+  if (!number) return url::InvalidPort(port);
   auto proxyServer = ProxyServer(hop.proxy);
   if (!proxyServer.ok()) return proxyServer.error();
   auto s = session(*proxyServer);
   if (!s.ok()) return s.error();
-  Handle connection(WinHttpConnect(*s, Widen(u.Hostname()).c_str(), *number, 0));
+  Handle connection(
+      WinHttpConnect(*s, Widen(u.Hostname()).c_str(), static_cast<INTERNET_PORT>(*number), 0));
   if (!connection) return fail(GetLastError());
   const std::wstring method = Widen(hop.method.empty() ? "GET" : hop.method);
   const std::wstring object = Widen(ObjectName(hop.target));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/core/quote.h"
 #include "cli/http/ip_address.h"
 
 namespace http {
@@ -27,16 +28,21 @@ std::string trimLower(std::string_view s) {
   return out;
 }
 
-// A proxy URL, or nothing when the value is empty or does not parse.
-std::optional<std::string> parseProxy(const std::string& value) {
+// A proxy URL, nothing when the value is empty, or why it does not parse.
+std::optional<core::Result<std::string>> parseProxy(const std::string& value) {
   if (value.empty()) return std::nullopt;
-  auto parsed = url::Parse(value);
-  if (!parsed.ok() ||
-      (parsed->Scheme != "http" && parsed->Scheme != "https" && parsed->Scheme != "socks5")) {
+  auto parsed = url::ParseShown(value);
+  // "host:port" is an http proxy; a value that names its scheme is taken as written.
+  const bool schemeNamed = value.find("://") != std::string::npos;
+  if (!schemeNamed && (!parsed.ok() || (parsed->Scheme != "http" && parsed->Scheme != "https" &&
+                                        parsed->Scheme != "socks5"))) {
     auto withScheme = url::Parse("http://" + value);
     if (withScheme.ok()) return withScheme->String();
   }
-  if (!parsed.ok()) return std::nullopt;
+  if (!parsed.ok()) {
+    return core::Wrap("invalid proxy address " + core::Quote(url::ShownText(value)),
+                      parsed.error());
+  }
   // Names are resolved on the proxy's side, as "socks5h" says.
   if (parsed->Scheme == "socks5") parsed->Scheme = "socks5h";
   return parsed->String();
@@ -185,17 +191,17 @@ bool ProxySelector::direct(const std::string& rawHost, const std::string& port) 
   return false;
 }
 
-std::string ProxySelector::ProxyFor(const url::URL& request) const {
-  const std::optional<std::string>* proxy = nullptr;
+core::Result<std::string> ProxySelector::ProxyFor(const url::URL& request) const {
+  const std::optional<core::Result<std::string>>* proxy = nullptr;
   if (request.Scheme == "https") {
     proxy = &httpsProxy_;
   } else if (request.Scheme == "http") {
     proxy = &httpProxy_;
   }
-  if (proxy == nullptr || !proxy->has_value()) return "";
+  if (proxy == nullptr || !proxy->has_value()) return std::string();
   std::string port = request.Port();
   if (port.empty()) port = defaultPort(request.Scheme);
-  if (direct(request.Hostname(), port)) return "";
+  if (direct(request.Hostname(), port)) return std::string();
   return **proxy;
 }
 

@@ -4,7 +4,9 @@
 // pairs, addresses and CIDR ranges reached directly ("*" for all).
 // "localhost" and loopback addresses are always reached directly. A proxy
 // value without a scheme is taken as an http proxy URL; one that does not
-// parse is ignored.
+// parse fails every request that would go through it, with
+// `invalid proxy address "VALUE": CAUSE` (its password hidden), never a
+// direct connection in its place.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/result.h"
 #include "cli/url/url.h"
 
 namespace http {
@@ -29,7 +32,7 @@ class ProxySelector {
  public:
   explicit ProxySelector(const ProxyConfig& config);
   // The proxy URL for a request URL as text, or "" for a direct connection.
-  std::string ProxyFor(const url::URL& request) const;
+  core::Result<std::string> ProxyFor(const url::URL& request) const;
 
  private:
   struct Address {
@@ -50,8 +53,9 @@ class ProxySelector {
   void addNoProxyEntry(std::string entry);
   bool direct(const std::string& host, const std::string& port) const;
 
-  std::optional<std::string> httpProxy_;
-  std::optional<std::string> httpsProxy_;
+  // Unset: no proxy; a failure: the setting does not parse.
+  std::optional<core::Result<std::string>> httpProxy_;
+  std::optional<core::Result<std::string>> httpsProxy_;
   bool all_ = false;
   std::vector<IPRule> ipRules_;
   std::vector<DomainRule> domainRules_;

@@ -11,7 +11,7 @@ struct ProxyCase {
   const char* name;
   ProxyConfig config;
   const char* target;
-  const char* want;  // "" for a direct connection
+  const char* want;  // "" for a direct connection, "error: ..." for a failure
 };
 
 class ProxySelection : public testing::TestWithParam<ProxyCase> {};
@@ -20,7 +20,8 @@ TEST_P(ProxySelection, ChoosesProxyOrDirect) {
   const auto& c = GetParam();
   auto target = url::Parse(c.target);
   ASSERT_TRUE(target.ok()) << target.error().message;
-  EXPECT_EQ(ProxySelector(c.config).ProxyFor(*target), c.want);
+  auto proxy = ProxySelector(c.config).ProxyFor(*target);
+  EXPECT_EQ(proxy.ok() ? *proxy : "error: " + proxy.error().message, c.want);
 }
 
 const ProxyConfig kBoth{"http://hp:1", "http://sp:2", ""};
@@ -41,6 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "https://a.example", "http://10.1.1.1:3128"},
         ProxyCase{"socks5_resolves_remotely", ProxyConfig{"", "socks5://s:1080", ""},
                   "https://a.example", "socks5h://s:1080"},
+        // A setting that does not parse fails the requests it would carry, never hiding
+        // the password, and leaves the direct ones and the other scheme alone.
+        ProxyCase{"malformed_fails", ProxyConfig{"", "http://ada:50%off@host:3128", ""},
+                  "https://a.example",
+                  "error: invalid proxy address \"http://ada:***@host:3128\": parse "
+                  "\"http://ada:***@host:3128\": invalid URL escape in the password"},
+        ProxyCase{"malformed_port_fails", ProxyConfig{"", "socks5://u:pw@s:x1080", ""},
+                  "https://a.example",
+                  "error: invalid proxy address \"socks5://u:***@s:x1080\": parse "
+                  "\"socks5://u:***@s:x1080\": invalid port \":x1080\" after host"},
+        ProxyCase{"malformed_unused_when_direct",
+                  ProxyConfig{"", "http://ada:50%off@host:3128", "a.example"}, "https://a.example",
+                  ""},
+        ProxyCase{"malformed_other_scheme_unused", ProxyConfig{"http://h:%zz", "http://sp:2", ""},
+                  "https://a.example", "http://sp:2"},
         ProxyCase{"localhost_direct", kBoth, "https://localhost:8443", ""},
         ProxyCase{"loopback_v4_direct", kBoth, "https://127.1.2.3/", ""},
         ProxyCase{"loopback_v6_direct", kBoth, "https://[::1]:99/", ""},

@@ -126,10 +126,10 @@ RedirectPlan RedirectBehavior(std::string_view method, int status) {
 }
 
 core::Result<url::URL> ResolveLocation(const url::URL& base, std::string_view location) {
-  auto parsed = url::Parse(location);
+  auto parsed = url::ParseShown(location);
   if (!parsed.ok()) {
-    return core::Fail("failed to parse Location header " + core::Quote(location) + ": " +
-                      parsed.error().message);
+    return core::Fail("failed to parse Location header " + core::Quote(url::ShownText(location)) +
+                      ": " + parsed.error().message);
   }
   url::URL ref = std::move(parsed).value();
   url::URL out = ref;

@@ -21,7 +21,8 @@ struct RedirectPlan {
 RedirectPlan RedirectBehavior(std::string_view method, int status);
 
 // The Location value resolved against the URL of the request that got it,
-// dot segments removed. Fails with "failed to parse Location header %q: %v".
+// dot segments removed. Fails with "failed to parse Location header %q: %v",
+// the text shown as url::ShownText shows it.
 core::Result<url::URL> ResolveLocation(const url::URL& base, std::string_view location);
 
 // Same scheme, host name (ignoring case) and port (the scheme's default

@@ -12,7 +12,7 @@ core::Result<Request> NewRequest(std::string_view method, std::string_view urlTe
   if (!ValidHeaderFieldName(method)) {
     return core::Fail("net/http: invalid method " + core::Quote(method));
   }
-  auto parsed = url::Parse(urlText);
+  auto parsed = url::ParseShown(urlText);
   if (!parsed.ok()) return parsed.error();
   Request req;
   req.Method = std::string(method);

@@ -1,7 +1,11 @@
 #include "cli/http/roots.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
+
+#include "cli/core/quote.h"
 
 namespace http {
 namespace {
@@ -54,6 +58,30 @@ bool nonEmptyFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+core::Status CheckRootSettings(const std::string& file, const std::string& dirs) {
+  if (!file.empty()) {
+    std::error_code ec;
+    const bool isFile = std::filesystem::is_regular_file(file, ec);
+    if (!isFile || !std::ifstream(file, std::ios::binary)) {
+      return core::Fail("SSL_CERT_FILE " + core::Quote(file) +
+                        (isFile ? " cannot be read" : " names no file"));
+    }
+  }
+  if (!dirs.empty()) {
+    std::string_view rest = dirs;
+    bool found = false;
+    while (!found) {
+      const size_t colon = rest.find(':');
+      std::error_code ec;
+      found = std::filesystem::is_directory(std::string(rest.substr(0, colon)), ec);
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+    if (!found) return core::Fail("SSL_CERT_DIR " + core::Quote(dirs) + " names no directory");
+  }
+  return {};
+}
 
 core::Result<RootLocation> FindSystemRoots(const std::string& prefix) {
   for (const char* dir : kDirectories) {

@@ -15,6 +15,12 @@ struct RootLocation {
   std::string dir;   // a hashed directory, or ""
 };
 
+// Checks the locations that replace the system's roots (SSL_CERT_FILE, and
+// SSL_CERT_DIR: directories separated by ":"; "" for an unset one): a file
+// that cannot be read, or a list naming no directory, fails naming the
+// variable and its value, rather than leaving every certificate unverified.
+core::Status CheckRootSettings(const std::string& file, const std::string& dirs);
+
 // Looks under `prefix` (the file system's root when empty; tests pass a
 // temporary tree). Fails, naming the places looked at, when none holds roots.
 core::Result<RootLocation> FindSystemRoots(const std::string& prefix = "");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace http {
@@ -96,6 +97,27 @@ TEST_F(RootsTest, NoRootsIsAClearFailure) {
   ASSERT_FALSE(got.ok());
   EXPECT_NE(got.error().message.find("no trusted root certificates"), std::string::npos);
   EXPECT_NE(got.error().message.find("SSL_CERT_FILE"), std::string::npos);
+}
+
+// A replacement location that is not there is named, not left to fail as an unknown issuer.
+TEST_F(RootsTest, SettingsNamingNothingAreNamed) {
+  const std::string r = tree({{"/ca.pem", "pem"}, {"/certs/5ad8a5d6.0", "pem"}});
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"", "", ""},
+      {r + "/ca.pem", "", ""},
+      {"", r + "/certs", ""},
+      {"", r + "/gone:" + r + "/certs", ""},
+      {r + "/gone.pem", "", "SSL_CERT_FILE \"" + r + "/gone.pem\" names no file"},
+      {r + "/certs", "", "SSL_CERT_FILE \"" + r + "/certs\" names no file"},
+      {"", r + "/gone", "SSL_CERT_DIR \"" + r + "/gone\" names no directory"},
+      {"", r + "/ca.pem:" + r + "/gone",
+       "SSL_CERT_DIR \"" + r + "/ca.pem:" + r + "/gone\" names no directory"},
+      {r + "/ca.pem", r + "/gone", "SSL_CERT_DIR \"" + r + "/gone\" names no directory"},
+  };
+  for (const auto& [file, dirs, want] : cases) {
+    const core::Status checked = CheckRootSettings(file, dirs);
+    EXPECT_EQ(checked.ok() ? "" : checked.error().message, want) << file << " " << dirs;
+  }
 }
 
 }  // namespace

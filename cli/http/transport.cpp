@@ -56,7 +56,12 @@ core::Result<Response> HopClient::send(const Request& request) {
       return core::Fail("net/http: invalid header field value for " + core::Quote(name));
     }
   }
-  std::string proxy = options_.proxy ? options_.proxy(u) : "";
+  std::string proxy;
+  if (options_.proxy) {
+    auto chosen = options_.proxy(u);
+    if (!chosen.ok()) return chosen.error();
+    proxy = std::move(chosen).value();
+  }
   Hop hop{request.Method, u, requestURI(u), {}, request.Body, std::move(proxy), request.ReadsBody};
   if (!hop.proxy.empty() && u.Scheme == "http") hop.target = u.Scheme + "://" + u.Host + hop.target;
   hop.fields = RequestFields(request);
@@ -72,13 +77,13 @@ core::Result<Response> HopClient::Do(const Request& request) {
   bool sameOrigin = true;
   for (size_t sent = 1;; ++sent) {
     auto response = send(hop);
-    if (!response.ok()) return failure(hop.URL.Redacted(), response.error());
+    if (!response.ok()) return failure(hop.URL.Shown(), response.error());
     RedirectPlan plan = RedirectBehavior(hop.Method, response->StatusCode);
     if (!plan.follow) return response;
     auto location = response->Header.Get("Location");
     if (!location || location->empty()) return response;
     auto next = ResolveLocation(hop.URL, *location);
-    if (!next.ok()) return failure(hop.URL.Redacted(), next.error());
+    if (!next.ok()) return failure(hop.URL.Shown(), next.error());
 
     Request following;
     following.Method = plan.method;
@@ -96,10 +101,12 @@ core::Result<Response> HopClient::Do(const Request& request) {
     if (std::string referer = RefererFor(hop.URL, following.URL); !referer.empty()) {
       following.Header.Set("Referer", referer);
     }
-    if (sent >= kMaxRequests) return failure(*location, core::Fail("stopped after 10 redirects"));
+    // The Location text is named as it came, its password hidden.
+    const std::string shown = url::ShownText(*location);
+    if (sent >= kMaxRequests) return failure(shown, core::Fail("stopped after 10 redirects"));
     if (options_.checkRedirect) {
       if (auto refused = options_.checkRedirect(following.URL); !refused.ok()) {
-        return failure(*location, refused.error());
+        return failure(shown, refused.error());
       }
     }
     hop = std::move(following);

@@ -3,7 +3,8 @@
 // request's origin only, the proxy chosen by us for every hop, and the
 // header fields of each hop put in order before the platform's hop sender
 // writes them (hop.h). Failures read "%s %q: %s": the method as
-// "Post"/"Get", the URL with its password shown as "***", the cause.
+// "Post"/"Get", the URL as messages show it (url::ShownText: password as
+// "***", cut past 2 KiB), the cause.
 #pragma once
 
 #include <functional>
@@ -24,8 +25,9 @@ struct TransportOptions {
   // Certificate file and directories replacing the system's roots ("" keeps them).
   std::string caFile;
   std::string caPath;
-  // The proxy URL for a request URL, "" for a direct connection.
-  std::function<std::string(const url::URL&)> proxy;
+  // The proxy URL for a request URL, "" for a direct connection; a failure
+  // (a proxy setting that does not parse) ends the request.
+  std::function<core::Result<std::string>(const url::URL&)> proxy;
   // Asked before a redirect is followed; a failure ends the request.
   std::function<core::Status(const url::URL& next)> checkRedirect;
 };

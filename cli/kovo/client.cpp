@@ -1,6 +1,7 @@
 #include "cli/kovo/client.h"
 
 #include "cli/core/quote.h"
+#include "cli/url/url.h"
 
 namespace kovo {
 namespace {
@@ -28,8 +29,9 @@ core::Status Client::CheckRestorePointSupport(const std::string& restorePoint) c
   // Only the features of a 200 answer are read.
   request->ReadsBody = [](int status) { return status == 200; };
   // Messages name the endpoint with a password of its user part as "***".
-  const std::string shown =
-      request->URL.User && request->URL.User->has_password ? request->URL.Redacted() : target;
+  const std::string shown = request->URL.User && request->URL.User->has_password
+                                ? request->URL.Shown()
+                                : url::ShownText(target);
   auto response = client_->Do(*request);
   if (!response.ok()) {
     return core::Wrap("failed to GET endpoint " + core::Quote(shown), response.error());

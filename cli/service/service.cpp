@@ -25,10 +25,11 @@ core::Result<std::shared_ptr<url::URL>> getKOVOLifeCycleURL(const cf::SpaceServi
   (void)json::DecodeWhole(s.Extra, extension);
 
   if (!extension.KOVO) return core::Fail("service \"" + s.Name + "\" does not support backups");
-  const std::string invalid =
-      "service \"" + s.Name + "\" does not have a valid kovoAPI URL \"" + extension.KovoApi + "\"";
+  // The URL is named without its password, in this line and in the cause.
+  const std::string invalid = "service \"" + s.Name + "\" does not have a valid kovoAPI URL \"" +
+                              url::ShownText(extension.KovoApi) + "\"";
   if (extension.KovoApi.empty()) return core::Fail(invalid + ": empty URL");
-  auto parsed = url::Parse(extension.KovoApi);
+  auto parsed = url::ParseShown(extension.KovoApi);
   if (!parsed.ok()) return core::Wrap(invalid, parsed.error());
   return std::make_shared<url::URL>(std::move(*parsed));
 }

@@ -38,6 +38,8 @@ struct URL {
   // As String(), with a user part that has a password written as the plain
   // user name and ":***" (the form the HTTP client's messages use).
   std::string Redacted() const;
+  // Redacted(), cut as ShownText cuts: how every message shows a URL.
+  std::string Shown() const;
   // The path in encoded form (RawPath when it is a valid encoding of Path).
   std::string EscapedPath() const;
   // The host name without port or brackets, and the port text (may be empty).
@@ -47,6 +49,22 @@ struct URL {
 
 // Parses a URI reference. Failures read: parse "VALUE": REASON.
 core::Result<URL> Parse(std::string_view raw);
+
+// A URL text as messages show it, whether it parses or not: in the
+// authority after each "//" (up to the next "/", "?" or "#"), the user part
+// before its last "@" keeps what comes before its first ":" and shows the
+// rest, the password, as "***"; then a text over 2 KiB is cut there (never
+// inside a UTF-8 sequence) and ends with "…".
+std::string ShownText(std::string_view text);
+
+// Parse, with a failure that names the text as ShownText shows it. A bad
+// escape inside the password is not quoted either.
+core::Result<URL> ParseShown(std::string_view raw);
+
+// The number of a port text: decimal digits making 1 to 65535, or nothing.
+std::optional<unsigned> PortNumber(std::string_view port);
+// The failure for a port outside that range: "dial tcp: address PORT: invalid port".
+core::Error InvalidPort(std::string_view port);
 
 // Lexical path cleaning: runs of "/" become one, "." removed, ".." removes the
 // element before it (dropped at the root, kept at the start of a relative path),

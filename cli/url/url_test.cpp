@@ -168,5 +168,63 @@ TEST(UrlQueryTest, EncodesInKeyOrderWithPlusForSpace) {
   EXPECT_EQ(PathEscape("/a b/$&+,:;=@?!#%"), "/a%20b/$&+,:;=@%3F%21%23%25");
 }
 
+// Messages never show a password, parsed or not, and never a URL longer than 2 KiB.
+TEST(UrlShownTest, HidesPasswordsAndCutsLongTexts) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://u:Pr0xyPw-77@h:8080/x", "http://u:***@h:8080/x"},
+      {"http://u@h/x", "http://u@h/x"},
+      {"http://u:@h", "http://u:***@h"},
+      // The last "@" of the authority ends the user part; the first ":" starts the password.
+      {"https://ada:50%off@proxy:3128", "https://ada:***@proxy:3128"},
+      {"//a:b:c@d@h?q=1@2", "//a:***@h?q=1@2"},
+      {"http://h/p?next=http://v:pw@i/", "http://h/p?next=http://v:***@i/"},
+      {"http://u:p@h:70000/a\x01", "http://u:***@h:70000/a\x01"},
+      {"/relative/a:b@c", "/relative/a:b@c"},
+      {"mailto:x:y@z", "mailto:x:y@z"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(ShownText(in), out) << in;
+
+  const std::string longPath = "https://u:pw@h/" + std::string(4000, 'a');
+  const std::string shown = ShownText(longPath);
+  EXPECT_EQ(shown, "https://u:***@h/" + std::string(2048 - 16, 'a') + "…");
+  // The cut never splits a UTF-8 sequence.
+  const std::string accents = "http://h/" + std::string(2038, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9";
+  EXPECT_EQ(ShownText(accents), "http://h/" + std::string(2038, 'a') + "…");
+  EXPECT_EQ(ShownText("http://h/" + std::string(2037, 'a') + "\xC3\xA9\xC3\xA9"),
+            "http://h/" + std::string(2037, 'a') + "\xC3\xA9…");
+  EXPECT_EQ(ShownText(std::string(2048, 'x')), std::string(2048, 'x'));
+
+  auto parsed = Parse("https://u:s%3Acret@h/" + std::string(3000, 'p'));
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed->Shown().size(), 2048 + std::string("…").size());
+  EXPECT_EQ(parsed->Shown().rfind("https://u:***@h/ppp", 0), 0u);
+}
+
+TEST(UrlShownTest, ParseFailuresNameTheTextWithoutItsPassword) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"http://ada:50%off@host:3128",
+       R"(parse "http://ada:***@host:3128": invalid URL escape in the password)"},
+      {"http://u:secret@h:port/",
+       R"(parse "http://u:***@h:port/": invalid port ":port" after host)"},
+      {"http://u%zz:pw@h", R"(parse "http://u%zz:***@h": invalid URL escape "%zz")"},
+      {"http://h/%zz", R"(parse "http://h/%zz": invalid URL escape "%zz")"},
+  };
+  for (const auto& [in, out] : cases) {
+    auto parsed = ParseShown(in);
+    ASSERT_FALSE(parsed.ok()) << in;
+    EXPECT_EQ(parsed.error().message, out);
+  }
+  EXPECT_TRUE(ParseShown("https://u:p@h/").ok());
+}
+
+TEST(UrlPortTest, OnlyOneTo65535) {
+  for (const char* bad : {"", "0", "65536", "70000", "99999999999999999999", "+80", "8a", " 80"}) {
+    EXPECT_FALSE(PortNumber(bad).has_value()) << bad;
+  }
+  EXPECT_EQ(PortNumber("1"), 1u);
+  EXPECT_EQ(PortNumber("065535"), 65535u);
+  EXPECT_EQ(InvalidPort("70000").message, "dial tcp: address 70000: invalid port");
+}
+
 }  // namespace
 }  // namespace url
