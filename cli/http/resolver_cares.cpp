@@ -194,10 +194,11 @@ core::Result<std::vector<address>> LookUpName(const std::string& name) {
   wait(channel.get(), answer);
   if (answer.status == ARES_SUCCESS && !answer.addresses.empty())
     return std::move(answer.addresses);
-  const int status = answer.status == ARES_SUCCESS ? ARES_ENOTFOUND : answer.status;
-  // A server is named when DNS was asked: a name it could take, DNS among the sources.
-  const bool asked = lookups.find('b') != std::string::npos && status != ARES_EBADNAME;
-  std::string server = asked ? channel.firstServer() : "";
+  // Without DNS among the sources no server was asked, whatever c-ares says
+  // (it reports a name missing from the hosts file as a refused connection).
+  const bool dns = lookups.find('b') != std::string::npos;
+  int status = answer.status == ARES_SUCCESS || !dns ? ARES_ENOTFOUND : answer.status;
+  std::string server = dns && status != ARES_EBADNAME ? channel.firstServer() : "";
   return core::Fail("lookup " + name + (server.empty() ? "" : " on " + server) + ": " +
                     cause(status));
 }
