@@ -54,32 +54,31 @@ int leadingNumber(std::string_view s) {
 std::string HostLookupOrder(const std::optional<std::string_view>& nsswitch) {
   const std::string fallback = "fb";
   if (!nsswitch) return fallback;
-  // The sources of the last `hosts:` line; comments start with '#'.
-  std::optional<std::string_view> sources;
-  for (std::string_view line : lines(*nsswitch)) {
-    line = line.substr(0, line.find('#'));
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (trim(line.substr(0, colon)) == "hosts") sources = line.substr(colon + 1);
-  }
-  if (!sources) return fallback;
+  // The sources of every `hosts:` line, in order; comments start with '#'.
+  // A line that is not "database: sources" makes the file unreadable.
   std::string order;
-  std::string_view rest = *sources;
-  while (!rest.empty()) {
-    rest = trim(rest);
-    if (rest.empty()) break;
-    if (rest.front() == '[') {
-      // An action such as [NOTFOUND=return]: it steers only the sources we ignore.
-      size_t close = rest.find(']');
-      rest = close == std::string_view::npos ? std::string_view() : rest.substr(close + 1);
-      continue;
+  for (std::string_view line : lines(*nsswitch)) {
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return fallback;
+    if (trim(line.substr(0, colon)) != "hosts") continue;
+    std::string_view rest = line.substr(colon + 1);
+    while (!(rest = trim(rest)).empty()) {
+      if (rest.front() == '[') {
+        // An action such as [NOTFOUND=return]: it steers only the sources we ignore.
+        size_t close = rest.find(']');
+        if (close == std::string_view::npos) return fallback;
+        rest.remove_prefix(close + 1);
+        continue;
+      }
+      size_t end = 0;
+      while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '[') ++end;
+      std::string_view source = rest.substr(0, end);
+      rest.remove_prefix(end);
+      char letter = source == "files" ? 'f' : source == "dns" ? 'b' : 0;
+      if (letter != 0 && order.find(letter) == std::string::npos) order += letter;
     }
-    size_t end = 0;
-    while (end < rest.size() && !isSpace(rest[end]) && rest[end] != '[') ++end;
-    std::string_view source = rest.substr(0, end);
-    rest.remove_prefix(end);
-    char letter = source == "files" ? 'f' : source == "dns" ? 'b' : 0;
-    if (letter != 0 && order.find(letter) == std::string::npos) order += letter;
   }
   return order.empty() ? fallback : order;
 }

@@ -14,7 +14,8 @@ namespace http {
 
 // The lookup order as letters: "f" for the hosts file, "b" for DNS, in the
 // order to try them ("fb", "bf", "f" or "b"). Without the file (nullopt), a
-// `hosts:` line, or any source of the two, the hosts file comes first.
+// `hosts:` line or any source of the two, or when a line cannot be read,
+// the hosts file comes first.
 std::string HostLookupOrder(const std::optional<std::string_view>& nsswitch);
 
 struct ResolvOptions {

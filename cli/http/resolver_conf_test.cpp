@@ -30,7 +30,10 @@ TEST(HostLookupOrder, FilesAndDNSInTheOrderOfTheHostsLine) {
       {"action glued to a source", "hosts: dns[!UNAVAIL=return] files\n", "bf"},
       {"comments", "# hosts: dns\nhosts: files # dns\n", "f"},
       {"repeated source", "hosts: dns files dns\n", "bf"},
-      {"last hosts line wins", "hosts: files\nhosts: dns\n", "b"},
+      {"hosts lines add up", "hosts: dns\nhosts: files\n", "bf"},
+      // A file that cannot be read as a whole counts as none.
+      {"line without a colon", "hosts: dns\nfiles\n", "fb"},
+      {"unclosed action", "hosts: dns [NOTFOUND=return\n", "fb"},
       {"other databases ignored", "hostsx: dns\nnetworks: dns\nhosts: files\n", "f"},
       {"no final newline, CRLF", "passwd: files\r\nhosts: dns files", "bf"},
   };
