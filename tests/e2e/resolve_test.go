@@ -126,8 +126,10 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 			hosts: "127.0.0.1 files.test\n"},
 		{name: "no such name", host: "nosuch.test", nsswitch: desktop, resolv: resolv,
 			stderr: ": lookup nosuch.test on " + server + ":53: no such host\n"},
-		{name: "hosts file only: no server asked", host: "both.test", nsswitch: "hosts: files myhostname\n",
-			resolv: resolv, stderr: ": lookup both.test: no such host\n"},
+		// `resolve` is systemd-resolved's module, not DNS.
+		{name: "hosts file only: no server asked", host: "both.test",
+			nsswitch: "hosts: files myhostname resolve [!UNAVAIL=return]\n",
+			resolv:   resolv, stderr: ": lookup both.test: no such host\n"},
 		{name: "server does not answer", host: "slow.test", nsswitch: desktop,
 			resolv:   "nameserver " + silent + "\noptions timeout:1 attempts:1\n",
 			stderr:   ": lookup slow.test on " + silent + ":53: i/o timeout\n",
