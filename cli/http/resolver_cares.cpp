@@ -1,6 +1,7 @@
 // Name lookups by c-ares: /etc/hosts and DNS as /etc/resolv.conf says, in
-// the files/dns order of nsswitch.conf read here (c-ares' own reading would
-// count any source starting with "d" or "r" as DNS). No C library resolver
+// the files/dns order of nsswitch.conf read here (c-ares' own reading takes
+// systemd's `resolve` module for DNS), and resolv.conf's time-out and
+// attempts read here too (c-ares 1.18 reads neither). No C library resolver
 // function is called, so no NSS module is ever loaded.
 #include <ares.h>
 #include <netinet/in.h>
