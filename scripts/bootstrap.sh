@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev
           golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix
-          libz-mingw-w64-dev wine wine64 libgnutls30)
+          libz-mingw-w64-dev wine wine64 libgnutls30 libc-ares-dev strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

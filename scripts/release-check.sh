@@ -42,6 +42,55 @@ KOVO_BIN="$work/kovo-in-empty-root" KOVO_FAKEHOST=$top/build/tests/kovo_fakehost
   KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \
   go test -count=1 ./e2e \
   -run '^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus)$'
+
+# Name resolution and shared libraries: the main paths again and the
+# resolution suite, with the plugin in a root whose nsswitch.conf names NSS
+# modules (mdns4_minimal, resolve, myhostname, sss) before dns, its /etc
+# completed by the files a test puts in KOVO_ROOT_ETC, and every run traced:
+# once /kovo is started, no process of it may open a shared object.
+traces=$work/traces
+mkdir "$traces"
+cat >"$work/kovo-in-traced-root" <<WRAPPER
+#!/bin/sh
+root=\$(mktemp -d)
+trap 'rm -rf "\$root"' EXIT
+mkdir "\$root/etc"
+cp "$bin" "\$root/kovo"
+printf '127.0.0.1 localhost\n::1 localhost\n' >"\$root/etc/hosts"
+printf 'hosts: files mdns4_minimal [NOTFOUND=return] resolve [!UNAVAIL=return] myhostname sss dns\n' \
+  >"\$root/etc/nsswitch.conf"
+if [ -n "\${KOVO_ROOT_ETC:-}" ]; then
+  cp "\$KOVO_ROOT_ETC"/* "\$root/etc/"
+fi
+if [ -n "\${SSL_CERT_FILE:-}" ]; then
+  cp "\$SSL_CERT_FILE" "\$root/ca.pem"
+  SSL_CERT_FILE=/ca.pem
+  export SSL_CERT_FILE
+fi
+exec strace -f -qq -o "$traces/run.\$\$" -e trace=execve,open,openat \
+  chroot "\$root" /kovo "\$@"
+WRAPPER
+chmod +x "$work/kovo-in-traced-root"
+KOVO_BIN="$work/kovo-in-traced-root" KOVO_IN_ROOT=1 KOVO_FAKEHOST=$top/build/tests/kovo_fakehost \
+  KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \
+  go test -count=1 ./e2e \
+  -run '^(TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus|TestNamesResolvedInTheRoot)$'
+[ -n "$(ls "$traces")" ] || { echo "release check: no traced run" >&2; exit 1; }
+# Every line after the start of /kovo is the plugin's (chroot has become it).
+opened=$(awk '
+  FNR == 1 { started = 0 }
+  started && /open(at)?\(/ && /\.so[."]/ { print FILENAME ": " $0 }
+  /execve\("\/kovo"/ && / = 0$/ { started = 1 }
+' "$traces"/run.*)
+if [ -n "$opened" ]; then
+  echo "release check: the plugin opened shared objects:" >&2
+  echo "$opened" >&2
+  exit 1
+fi
+grep -l 'execve("/kovo"' "$traces"/run.* >/dev/null ||
+  { echo "release check: the traces show no run of /kovo" >&2; exit 1; }
+# --- end of the name resolution block ---
+
 KOVO_DIST=$top/dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR=$top \
   KOVO_VERSION="$version" go test -count=1 ./release
 echo "release check: dist/ passed in an empty root and through a repository"

@@ -20,10 +20,12 @@
 #include <iterator>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "cli/core/quote.h"
 #include "cli/http/answer_reader.h"
 #include "cli/http/hop.h"
+#include "cli/http/resolver.h"
 #include "cli/http/roots.h"
 
 namespace http {
@@ -74,13 +76,17 @@ std::optional<std::string> ipLiteral(const std::string& host) {
   return address;
 }
 
-core::Status connect(asio::io_context& io, tcp::socket& socket, const Endpoint& to) {
-  if (!url::PortNumber(to.port)) return url::InvalidPort(to.port);
-  tcp::resolver resolver(io);
+core::Status connect(tcp::socket& socket, const Endpoint& to) {
+  auto port = url::PortNumber(to.port);
+  if (!port) return url::InvalidPort(to.port);
+  auto found = ResolveHost(to.host);
+  if (!found.ok()) return found.error();
+  std::vector<tcp::endpoint> endpoints;
+  for (const auto& address : *found) {
+    endpoints.emplace_back(address, static_cast<unsigned short>(*port));
+  }
   error_code ec;
-  auto found = resolver.resolve(to.host, to.port, tcp::resolver::numeric_service, ec);
-  if (ec) return core::Fail("cannot resolve host name " + core::Quote(to.host) + ": " + words(ec));
-  asio::connect(socket, found, ec);
+  asio::connect(socket, endpoints, ec);
   if (ec) return core::Fail("cannot connect to " + to.hostPort() + ": " + words(ec));
   return {};
 }
@@ -101,6 +107,10 @@ class TLSContext {
 
   core::Result<ssl::context*> Get() {
     if (context_) return &*context_;
+    // OpenSSL's configuration file is never read: it may name engines or
+    // providers, shared objects a static binary must not load, and the
+    // settings here are complete without it.
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
     ssl::context context(ssl::context::tls_client);
     SSL_CTX* c = context.native_handle();
     SSL_CTX_set_min_proto_version(c, TLS1_2_VERSION);
@@ -366,7 +376,7 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
   tcp::socket socket(io_);
 
   if (hop.proxy.empty()) {
-    if (auto c = connect(io_, socket, target); !c.ok()) return c.error();
+    if (auto c = connect(socket, target); !c.ok()) return c.error();
     if (!https) return exchange(socket, hop, "");
     return exchangeOverTLS(socket, hop, target.host);
   }
@@ -381,7 +391,7 @@ core::Result<Response> BeastHopSender::send(const Hop& hop) {
       proxy.Scheme != "socks5h") {
     return viaProxy(core::Fail("unsupported proxy scheme " + core::Quote(proxy.Scheme)));
   }
-  if (auto c = connect(io_, socket, endpointOf(proxy)); !c.ok()) return viaProxy(c.error());
+  if (auto c = connect(socket, endpointOf(proxy)); !c.ok()) return viaProxy(c.error());
 
   if (proxy.Scheme == "socks5" || proxy.Scheme == "socks5h") {
     if (auto s = socks5(socket, target, proxy); !s.ok()) return viaProxy(s.error());
