@@ -85,7 +85,7 @@ func rawSpace(t *testing.T, base string) Scenario {
 
 func TestHostileAnswers(t *testing.T) {
 	// Flat, in KiB: far below what one unbounded line would take.
-	const memoryCap = 64 << 10
+	const memoryCap = 32 << 10
 	const body = `{"backups":[{"id":"b-1","timestamp":1709474829}]}`
 	report := backupsHeading + "Backup ID   Time of Backup\n" + "b-1         Sun Mar  3 14:07:09 UTC 2024\n"
 	header := "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
