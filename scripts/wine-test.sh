@@ -64,6 +64,7 @@ selections=(
   'TestRunFailures/^(host_gone_mid-run|unknown_subcommand)$'
   'TestHostFaults/^(closed_before_the_space|token_refused)$'
   'TestAnswersAreBounded/^listing,_(gzip_bomb|endless_body)$'
+  'TestHostileAnswers/^(gzip_of_empty_stored_blocks|gzip_as_a_transfer_coding|bare_LF_line_ends|chunk_extensions_and_a_trailer)$'
   'TestLifecycleAPIFaults/^(backup:_reset|list-backups:_body_cut_short|list-backups:_503_with_a_cut_body|list-backups:_corrupt_gzip|list-backups:_10_MB_of_garbage|backup:_accepted,_body_never_ends|certificate_for_another_host|expired_certificate|TLS_1.3_only|expired_certificate,_validation_skipped)$'
 )
 status=0
