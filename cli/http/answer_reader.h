@@ -245,8 +245,10 @@ core::Status ReadHeader(Stream& stream, boost::beast::flat_buffer& buffer, Answe
   parser.header_limit(static_cast<std::uint32_t>(header.text.size()));
   boost::system::error_code ec;
   parser.put(boost::asio::buffer(header.text), ec);
-  if (!ec && !parser.is_header_done()) ec = bhttp::error::partial_message;
-  if (ec == bhttp::error::need_more) ec = bhttp::error::partial_message;
+  // The whole header is there: a parser that wants more found it malformed.
+  if ((!ec && !parser.is_header_done()) || ec == bhttp::error::need_more) {
+    return core::Fail("malformed HTTP response header");
+  }
   if (ec) return core::Fail(describe(ec, true));
   if (header.reason) {
     parser.response.Status = std::to_string(parser.response.StatusCode) + " " + *header.reason;
