@@ -157,7 +157,7 @@ func TestHostileAnswers(t *testing.T) {
 
 // keepAliveTimer reads the kernel's table of TCP sockets for the one at the
 // local port: its timer kind (2: keepalive) and when it fires, in seconds.
-func keepAliveTimer(t *testing.T, local, remote int) (kind int, seconds float64, found bool) {
+func keepAliveTimer(local, remote int) (kind int, seconds float64, found bool) {
 	for _, table := range []string{"/proc/net/tcp", "/proc/net/tcp6"} {
 		data, err := os.ReadFile(table)
 		if err != nil {
@@ -196,13 +196,13 @@ func TestKeepAliveOnEveryConnection(t *testing.T) {
 		t.Run(c.name, func(t *testing.T) {
 			t.Parallel()
 			seen := make(chan string, 1)
-			var serverPort int
 			addr := startRaw(t, func(conn net.Conn) {
 				local := conn.RemoteAddr().(*net.TCPAddr).Port
+				serverPort := conn.LocalAddr().(*net.TCPAddr).Port
 				kind, seconds, found := 0, 0.0, false
 				// Until the request is acknowledged the retransmission timer (1) runs.
 				for deadline := time.Now().Add(2 * time.Second); time.Now().Before(deadline); {
-					if kind, seconds, found = keepAliveTimer(t, local, serverPort); found && kind != 1 {
+					if kind, seconds, found = keepAliveTimer(local, serverPort); found && kind != 1 {
 						break
 					}
 					time.Sleep(20 * time.Millisecond)
@@ -210,11 +210,10 @@ func TestKeepAliveOnEveryConnection(t *testing.T) {
 				seen <- fmt.Sprintf("found %v, timer %d, fires in %.0f s", found, kind, seconds)
 				fmt.Fprintf(conn, "HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n%s", len(body), body)
 			})
-			serverPort = mustPort(t, addr)
 			base := "http://" + addr
 			env := []string{}
 			if c.proxy {
-				base = fmt.Sprintf("http://api.proxied.test:%d", serverPort)
+				base = fmt.Sprintf("http://api.proxied.test:%d", mustPort(t, addr))
 				env = append(env, "HTTP_PROXY=http://"+addr)
 			}
 			res := Kovo(t, Options{Env: env}, rawSpace(t, base), "list-backups", "my-db", "--unencrypted")
