@@ -35,6 +35,11 @@ namespace http {
 // header and the trailer of a chunked body together.
 inline constexpr std::uint32_t kMaxHeaderBytes = std::uint32_t{1} << 20;
 
+// The most an answer's read buffer holds: a header at its limit and one
+// read more. The reader never needs more (each line it waits for is
+// bounded); callers give their buffer this maximum as a second guard.
+inline constexpr size_t kAnswerBufferBytes = kMaxHeaderBytes + (size_t{64} << 10);
+
 // Words for a failure while reading an answer: `started` tells whether any
 // byte of the answer had arrived.
 using ReadFailureText = std::function<std::string(const boost::system::error_code&, bool started)>;

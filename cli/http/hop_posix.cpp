@@ -327,7 +327,7 @@ core::Result<Response> BeastHopSender::exchange(Stream& stream, const Hop& hop,
   out += extra + "\r\n";
   if (hop.body) out += *hop.body;
   if (auto sent = writeAll(stream, out); !sent.ok()) return sent.error();
-  boost::beast::flat_buffer buffer;
+  boost::beast::flat_buffer buffer(kAnswerBufferBytes);
   return ReadAnswer(stream, buffer, hop.method == "HEAD", hop.readsBody, ioFailure);
 }
 
