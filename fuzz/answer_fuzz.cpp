@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::function<bool(int)> readsBody;
   if (control & 16) readsBody = [](int status) { return status == 200; };
 
-  boost::beast::flat_buffer buffer;
+  boost::beast::flat_buffer buffer(http::kAnswerBufferBytes);
   auto got = http::ReadAnswer(stream, buffer, head, readsBody, http::AnswerFailureText);
   if (!got.ok()) {
     Require(!got.error().message.empty());

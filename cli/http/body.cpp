@@ -69,12 +69,26 @@ void BodySink::keep(const char* data, size_t size) {
 
 core::Status BodySink::Append(std::string_view raw) {
   if (failure_) return *failure_;
-  if (inflater_) return inflate(raw);
-  if (raw.size() > limit_ - body_.size()) {
-    keep(raw.data(), limit_ - body_.size());
+  const bool past = raw.size() > limit_ - wire_;
+  if (past) raw = raw.substr(0, limit_ - wire_);
+  wire_ += raw.size();
+  if (inflater_) {
+    if (auto inflated = inflate(raw); !inflated.ok()) return inflated;
+  } else {
+    // Undecoded, the body is never longer than what came off the wire.
+    keep(raw.data(), raw.size());
+  }
+  if (past) return fail(limitCause(limit_));
+  return {};
+}
+
+core::Status BodySink::Framing(size_t bytes) {
+  if (failure_) return *failure_;
+  if (bytes > limit_ - wire_) {
+    wire_ = limit_;
     return fail(limitCause(limit_));
   }
-  keep(raw.data(), raw.size());
+  wire_ += bytes;
   return {};
 }
 

@@ -1,6 +1,8 @@
 // The sink of an answer's body: collects the bytes as they arrive, inflates
-// them when the answer is gzip-encoded, and stops past the body limit
-// (counted after decoding, so a small gzip bomb is caught as well).
+// them when the answer is gzip-encoded, and stops past the body limit. The
+// limit holds twice: for the decoded bytes (a small gzip bomb) and for the
+// bytes read off the wire, framing included (gzip that decodes to nothing,
+// chunks that are mostly extension), so no body is read forever.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 
 namespace http {
 
-// The most bytes of a decoded answer body that are kept.
+// The most bytes of an answer body: decoded, and as read off the wire.
 inline constexpr size_t kMaxBodyBytes = size_t{256} << 20;
 
 class BodySink {
@@ -27,6 +29,9 @@ class BodySink {
   // Appends raw bytes as they came off the wire. After a failure nothing
   // more is taken and the same failure is returned again.
   core::Status Append(std::string_view raw);
+  // Counts bytes of the body's framing read off the wire (chunk lines,
+  // line ends, trailer fields), which carry no data.
+  core::Status Framing(size_t bytes);
   // The wire's body ended: a gzip stream must be complete by then.
   core::Status Finish();
 
@@ -39,6 +44,8 @@ class BodySink {
   core::Status fail(std::string cause);
 
   size_t limit_;
+  // Bytes read off the wire so far, data and framing.
+  size_t wire_ = 0;
   std::string body_;
   struct Inflater;
   std::unique_ptr<Inflater> inflater_;

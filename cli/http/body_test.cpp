@@ -38,6 +38,9 @@ TEST(BodySinkTest, DecodesAndBoundsBodies) {
   const std::string text = R"({"backups":[{"id":"b-1"}]})";
   const std::string big(300000, 'a');  // inflates to more than one output chunk
   const std::string packed = gzip(text);
+  // A gzip header, then empty stored blocks: bytes on the wire, nothing decoded.
+  std::string nothing("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+  for (int i = 0; i < 200; ++i) nothing += std::string("\0\0\0\xff\xff", 5);
   struct Case {
     const char* name;
     bool gzip;
@@ -56,6 +59,10 @@ TEST(BodySinkTest, DecodesAndBoundsBodies) {
       {"gzip past the limit after decoding", true, gzip(big), 1000, big.substr(0, 1000),
        "response body larger than 1000 bytes"},
       {"gzip cut", true, packed.substr(0, packed.size() - 6), kMaxBodyBytes, text,
+       "unexpected EOF"},
+      {"gzip decoding to nothing, past the limit on the wire", true, nothing, 100, "",
+       "response body larger than 100 bytes"},
+      {"gzip decoding to nothing, within the limit", true, nothing, kMaxBodyBytes, "",
        "unexpected EOF"},
       // A gzip header, then a block of the reserved type.
       {"corrupt gzip", true, std::string("\x1f\x8b\x08\0\0\0\0\0\0\x03\xff\xff", 12), kMaxBodyBytes,
@@ -89,6 +96,20 @@ TEST(BodySinkTest, TheDefaultLimitIsNamedInMiB) {
   // Nothing more is taken after the failure.
   EXPECT_FALSE(sink.Append("y").ok());
   EXPECT_EQ(sink.Body().size(), kMaxBodyBytes);
+}
+
+TEST(BodySinkTest, FramingCountsTowardsTheLimit) {
+  BodySink sink(false, 10);
+  EXPECT_TRUE(sink.Framing(6).ok());
+  auto s = sink.Append("12345");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message, "response body larger than 10 bytes");
+  EXPECT_EQ(sink.Body(), "1234");
+
+  BodySink framingOnly(false, 10);
+  EXPECT_TRUE(framingOnly.Framing(10).ok());
+  EXPECT_FALSE(framingOnly.Framing(1).ok());
+  EXPECT_EQ(framingOnly.Body(), "");
 }
 
 TEST(BodySinkTest, GzipIsRecognisedByItsNames) {

@@ -5,8 +5,11 @@
 // https, absolute-form requests for http) and SOCKS5. No time-outs.
 #ifndef _WIN32
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -16,6 +19,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/http/read.hpp>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -47,6 +51,9 @@ std::string words(const error_code& ec) {
 
 std::string ioFailure(const error_code& ec, bool started) {
   if (ec == asio::error::connection_reset) return "connection reset by peer";
+  if (ec == asio::error::timed_out) {
+    return "connection lost: the server stopped answering (no reply to TCP keepalive probes)";
+  }
   if (ec == asio::error::broken_pipe) return "connection closed by the server (broken pipe)";
   std::string text = AnswerFailureText(ec, started);
   return text == ec.message() ? words(ec) : text;
@@ -76,6 +83,22 @@ std::optional<std::string> ipLiteral(const std::string& host) {
   return address;
 }
 
+// TCP keepalive as Go's dialer sets it: probes after 15 s of silence, then
+// every 15 s, so that a peer that vanished without a word ends the read.
+// A live server may stay silent for as long as it likes.
+void keepAlive(tcp::socket& socket) {
+  const int fd = socket.native_handle();
+  const int on = 1;
+  const int seconds = 15;
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+#ifdef __APPLE__
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPALIVE, &seconds, sizeof seconds);
+#else
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds);
+#endif
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &seconds, sizeof seconds);
+}
+
 core::Status connect(tcp::socket& socket, const Endpoint& to) {
   auto port = url::PortNumber(to.port);
   if (!port) return url::InvalidPort(to.port);
@@ -88,6 +111,7 @@ core::Status connect(tcp::socket& socket, const Endpoint& to) {
   error_code ec;
   asio::connect(socket, endpoints, ec);
   if (ec) return core::Fail("cannot connect to " + to.hostPort() + ": " + words(ec));
+  keepAlive(socket);
   return {};
 }
 
@@ -353,7 +377,7 @@ core::Result<Response> BeastHopSender::exchange(Stream& stream, const Hop& hop,
   out += extra + "\r\n";
   if (hop.body) out += *hop.body;
   if (auto sent = writeAll(stream, out); !sent.ok()) return sent.error();
-  boost::beast::flat_buffer buffer;
+  boost::beast::flat_buffer buffer(kAnswerBufferBytes);
   return ReadAnswer(stream, buffer, hop.method == "HEAD", hop.readsBody, ioFailure);
 }
 

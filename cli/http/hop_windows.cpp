@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/http/body.h"
+#include "cli/http/framing.h"
 #include "cli/http/hop.h"
 #include "cli/http/winhttp_text.h"
 
@@ -145,6 +146,22 @@ core::Result<HINTERNET> WinHttpHopSender::session(const std::string& proxyServer
       !WinHttpSetTimeouts(s.get(), 0, 0, 0, 0)) {
     return core::Fail(WinHttpCause(GetLastError(), 0, ""));
   }
+  // The header limit of every platform, and at most as much drained from a
+  // body nobody reads. Wine's WinHTTP does not enforce the header limit.
+  DWORD headerLimit = DWORD{1} << 20;
+  DWORD drainLimit = DWORD{1} << 20;
+  WinHttpSetOption(s.get(), WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &headerLimit,
+                   sizeof headerLimit);
+  WinHttpSetOption(s.get(), WINHTTP_OPTION_MAX_RESPONSE_DRAIN_SIZE, &drainLimit, sizeof drainLimit);
+  // TCP keepalive as Go's dialer sets it (probes after 15 s of silence, then
+  // every 15 s), where WinHTTP offers it (Windows 10 2004 and later).
+  struct {
+    ULONG on;
+    ULONG idleMs;
+    ULONG intervalMs;
+  } keepAlive{1, 15000, 15000};
+  constexpr DWORD kTcpKeepAliveOption = 152;
+  WinHttpSetOption(s.get(), kTcpKeepAliveOption, &keepAlive, sizeof keepAlive);
   HINTERNET handle = s.get();
   sessions_.emplace(proxyServer, std::move(s));
   return handle;
@@ -246,6 +263,11 @@ core::Result<Response> WinHttpHopSender::Send(const Hop& hop) {
   response.StatusCode = head->StatusCode;
   response.Status = std::move(head->Status);
   response.Header = std::move(head->Fields);
+  // WinHTTP undoes chunked only: any other transfer coding is refused, as on
+  // every platform (HTTP/1.0 answers have none to check).
+  if (raw.rfind(L"HTTP/1.0", 0) != 0) {
+    if (auto coding = CheckTransferEncoding(response.Header); !coding.ok()) return coding.error();
+  }
   // A body nobody reads is not waited for: closing the request drops the connection.
   if (hop.readsBody && !hop.readsBody(response.StatusCode)) return response;
 

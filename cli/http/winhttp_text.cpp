@@ -24,6 +24,8 @@ constexpr uint32_t kSecureFailure = kBase + 175;
 constexpr uint32_t kCertWrongUsage = kBase + 179;
 constexpr uint32_t kHeaderCountExceeded = kBase + 181;
 constexpr uint32_t kHeaderSizeOverflow = kBase + 182;
+constexpr uint32_t kChunkedHeaderOverflow = kBase + 183;
+constexpr uint32_t kDrainOverflow = kBase + 184;
 constexpr uint32_t kSecureFailureProxy = kBase + 188;
 
 // Winsock's codes, which WinHTTP passes on for some socket failures.
@@ -130,7 +132,12 @@ std::string WinHttpCause(uint32_t error, uint32_t secureFlags, std::string_view 
       return "malformed HTTP response";
     case kHeaderCountExceeded:
     case kHeaderSizeOverflow:
-      return "server response headers exceeded the limit";
+      // The hop sets the limit to 1 MiB, as on every other platform.
+      return "response header larger than 1 MiB";
+    case kChunkedHeaderOverflow:
+      return "chunk line or trailer larger than the limit";
+    case kDrainOverflow:
+      return "response body larger than the drain limit";
     case kClientCertNeeded:
       return "tls: the server asks for a client certificate";
     case kSecureFailureProxy:

@@ -1,0 +1,126 @@
+#include "cli/http/framing.h"
+
+#include <string>
+#include <vector>
+
+#include "cli/core/quote.h"
+
+namespace http {
+
+namespace {
+
+// A value quoted for a message, cut when a peer sent something long.
+std::string quoteCut(std::string_view value) {
+  constexpr size_t kShown = 64;
+  if (value.size() <= kShown) return core::Quote(value);
+  return core::Quote(value.substr(0, kShown)) + "…";
+}
+
+bool equalFoldASCII(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+size_t HeaderEnd(std::string_view bytes, size_t from) {
+  for (size_t at = bytes.find('\n', from); at != std::string_view::npos;
+       at = bytes.find('\n', at + 1)) {
+    if (at + 1 < bytes.size() && bytes[at + 1] == '\n') return at + 2;
+    if (at + 2 < bytes.size() && bytes[at + 1] == '\r' && bytes[at + 2] == '\n') return at + 3;
+  }
+  return std::string_view::npos;
+}
+
+ParserHeader ForParser(std::string_view block) {
+  ParserHeader out;
+  out.text.reserve(block.size() + block.size() / 8 + 4);
+  bool first = true;
+  while (!block.empty()) {
+    size_t eol = block.find('\n');
+    std::string_view line = block.substr(0, eol);
+    block.remove_prefix(eol == std::string_view::npos ? block.size() : eol + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!first) {
+      out.text.append(line).append("\r\n");
+      continue;
+    }
+    first = false;
+    const size_t start = out.text.size();
+    out.text.append(line);
+    const size_t codeAt = line.find(' ');
+    const size_t reasonAt = codeAt == std::string_view::npos ? codeAt : line.find(' ', codeAt + 1);
+    if (codeAt != std::string_view::npos && reasonAt == std::string_view::npos) {
+      // "HTTP/1.1 200": the reason phrase is empty.
+      out.text.push_back(' ');
+    } else if (reasonAt != std::string_view::npos) {
+      // The parser refuses control bytes in a reason phrase, but servers
+      // send them and the phrase is only ever shown (escaped) to the user.
+      bool masked = false;
+      for (size_t i = reasonAt + 1; i < line.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+          out.text[start + i] = '?';
+          masked = true;
+        }
+      }
+      if (masked) out.reason = std::string(line.substr(reasonAt + 1));
+    }
+    out.text.append("\r\n");
+  }
+  return out;
+}
+
+core::Result<std::uint64_t> ChunkSize(std::string_view line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                           line.back() == '\n')) {
+    line.remove_suffix(1);
+  }
+  line = line.substr(0, line.find(';'));
+  if (line.empty()) return core::Fail("malformed chunked encoding (empty chunk size)");
+  if (line.size() > 16) return core::Fail("malformed chunked encoding (chunk size too large)");
+  std::uint64_t size = 0;
+  for (char c : line) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return core::Fail("malformed chunked encoding (invalid byte in chunk size)");
+    }
+    size = size << 4 | digit;
+  }
+  return size;
+}
+
+core::Status CheckTransferEncoding(const Header& header) {
+  std::vector<std::string_view> values;
+  for (const auto& [name, value] : header.Fields()) {
+    if (name == "Transfer-Encoding") values.push_back(value);
+  }
+  if (values.empty()) return {};
+  if (values.size() > 1) {
+    return core::Fail("too many transfer encodings: " + std::to_string(values.size()) +
+                      " Transfer-Encoding fields");
+  }
+  if (!equalFoldASCII(trimmed(values[0]), "chunked")) {
+    return core::Fail("unsupported transfer encoding: " + quoteCut(values[0]));
+  }
+  return {};
+}
+
+}  // namespace http
