@@ -58,8 +58,10 @@ SH
   done
 done
 # Header-only libraries, the same on every platform.
-ln -sfn /usr/include/rapidjson "$out/include/rapidjson"
-ln -sfn /usr/include/boost "$out/include/boost"
+# Made once, so that their times do not make the next run compile again.
+for lib in rapidjson boost; do
+  [ -L "$out/include/$lib" ] || ln -s "/usr/include/$lib" "$out/include/$lib"
+done
 
 # Debian's source package of an installed version, unpacked with Debian's
 # patches into build-macos/src/NAME-VERSION. apt takes it from the archive's
@@ -128,7 +130,8 @@ build_deps() {
   cp -a "$out/src/openssl-$openssl_version/tree" "$out/work/$arch/openssl"
   (
     cd "$out/work/$arch/zlib"
-    CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 CFLAGS=-O2 \
+    # zlib 1.2.13 still has K&R definitions, which clang 16 warns about.
+    CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 CFLAGS="-O2 -Wno-deprecated-non-prototype" \
       ./configure --static --prefix="$prefix" >/dev/null
     make -j"$jobs" libz.a >/dev/null
     mkdir -p "$prefix/lib" "$prefix/include"
