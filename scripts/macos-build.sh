@@ -67,6 +67,7 @@ done
 # patches into build-macos/src/NAME-VERSION. apt takes it from the archive's
 # signed index; a version the index no longer lists (superseded by a later
 # update) comes from the archive's pool, each file checked against the .dsc.
+index_read=""
 fetch_source() {
   local pkg=$1 ver=$2
   local dir=$out/src/$pkg-$ver
@@ -86,8 +87,11 @@ fetch_source() {
   fi
   local apt=(-o Dir::Etc::SourceList="$lists/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o Dir::State::Lists="$lists/lists" -o Dir::Cache="$lists/cache" -o APT::Sandbox::User=root)
-  [ -f "$lists/.updated" ] || { apt-get "${apt[@]}" -qq update && touch "$lists/.updated"; } ||
-    fail "cannot read Debian's source index (deb.debian.org)"
+  # Read afresh once per run that needs a source, so that a new version is in it.
+  if [ -z "$index_read" ]; then
+    apt-get "${apt[@]}" -qq update || fail "cannot read Debian's source index (deb.debian.org)"
+    index_read=1
+  fi
   local plain=${ver#*:}
   local dsc=${pkg}_$plain.dsc
   if ! (cd "$dir/files" && apt-get "${apt[@]}" -qq source --download-only "$pkg=$ver" >/dev/null 2>&1); then
