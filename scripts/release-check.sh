@@ -51,7 +51,8 @@ KOVO_DIST=$top/dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR
 # runs Mach-O code).
 zig=${ZIG:-$(command -v zig || true)}
 if [ -n "$zig" ]; then
-  lib=$(realpath "$("$zig" env | sed -n 's/^ *"lib_dir": *"\(.*\)",*$/\1/p')")
+  # Zig names its lib directory relative to where it runs.
+  lib=$(cd "$top" && realpath "$("$zig" env | sed -n 's/^ *"lib_dir": *"\(.*\)",*$/\1/p')")
   KOVO_DIST=$top/dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
     go test -count=1 ./release -run '^TestMacOSBinary$'
 fi
