@@ -3,7 +3,8 @@
 # of the normal build (build/): the end-to-end suite's main paths with the
 # Linux binary started inside an empty root directory (only the binary, the
 # test authority and /etc/hosts), so that a missing library or file cannot
-# hide; then the repository document and an install through it.
+# hide; then the repository document and an install through it; then the
+# macOS binary's structure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
@@ -93,4 +94,15 @@ grep -l 'execve("/kovo"' "$traces"/run.* >/dev/null ||
 
 KOVO_DIST=$top/dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR=$top \
   KOVO_VERSION="$version" go test -count=1 ./release
+
+# The macOS binary, built whenever Zig is at hand, checked by its structure
+# against the stub of macOS 11's libSystem it was linked with (nothing here
+# runs Mach-O code).
+zig=${ZIG:-$(command -v zig || true)}
+if [ -n "$zig" ]; then
+  # Zig names its lib directory relative to where it runs.
+  lib=$(cd "$top" && realpath "$("$zig" env | sed -n 's/^ *"lib_dir": *"\(.*\)",*$/\1/p')")
+  KOVO_DIST=$top/dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
+    go test -count=1 ./release -run '^TestMacOSBinary$'
+fi
 echo "release check: dist/ passed in an empty root and through a repository"

@@ -2,13 +2,17 @@
 # Builds the release artifacts into dist/:
 #   kovo-linux-amd64         one fully static, optimised, stripped binary
 #   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
-#   checksums.txt            sha256sum lines of both
+#   kovo-darwin-universal    the macOS binary (x86_64 and arm64 in one file,
+#                            built with Zig), when Zig is at hand
+#   checksums.txt            sha256sum lines of the binaries
 #   list                     a plugin repository document in the host's
 #                            format (SHA-1 checksums), so that dist/ served
 #                            over HTTP is a plugin repository
 # Settings from the environment: KOVO_VERSION (default: the build's default),
 # KOVO_RELEASE_URL (where the files will be downloaded from; default: a
-# file:// URL of dist/), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out.
+# file:// URL of dist/), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
+# ZIG (the Zig 0.11.0 for the macOS binary; default: zig on PATH; with none,
+# the release has no macOS binary).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -49,6 +53,17 @@ if [ "${KOVO_RELEASE_WINDOWS:-1}" != 0 ]; then
   KOVO_VERSION="$version" bash scripts/windows-build.sh
   cp build-windows/kovo.exe "$dist/$windows"
   files+=("$windows")
+fi
+
+macos=kovo-darwin-universal
+if [ -n "${ZIG:-}" ] || command -v zig >/dev/null; then
+  KOVO_VERSION="$version" bash scripts/macos-build.sh
+  cp build-macos/kovo "$dist/$macos"
+  size=$(stat -c %s "$dist/$macos")
+  [ "$size" -le "$max_bytes" ] || fail "$macos is $size bytes, more than $max_bytes"
+  files+=("$macos")
+else
+  echo "release: no Zig (set ZIG or put zig on PATH): no macOS binary" >&2
 fi
 
 bash scripts/repo-list.sh "$dist" "$base_url" "$version"

@@ -18,11 +18,12 @@ done
 
 files=()
 binaries=""
-for file in kovo-linux-amd64 kovo-windows-amd64.exe; do
+for file in kovo-linux-amd64 kovo-windows-amd64.exe kovo-darwin-universal; do
   [ -f "$dist/$file" ] || continue
   case $file in
     *linux*) platform=linux64 ;;
     *windows*) platform=win64 ;;
+    *darwin*) platform=osx ;;
   esac
   files+=("$file")
   sha1=$(sha1sum "$dist/$file" | cut -d' ' -f1)

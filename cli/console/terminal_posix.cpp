@@ -1,6 +1,9 @@
 // POSIX implementation of the terminal seam (termios and ioctl).
 #ifndef _WIN32
 
+#ifdef __APPLE__
+#include <crt_externs.h>
+#endif
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -91,7 +94,13 @@ int OutputWidth() {
 }
 
 std::string ProgramPath() {
-  return program_invocation_name != nullptr ? program_invocation_name : "";
+#ifdef __APPLE__
+  char** argv = *_NSGetArgv();
+  const char* name = argv != nullptr ? argv[0] : nullptr;
+#else
+  const char* name = program_invocation_name;
+#endif
+  return name != nullptr ? name : "";
 }
 
 void PrepareConsole() {

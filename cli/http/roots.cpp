@@ -17,7 +17,7 @@ constexpr const char* kBundles[] = {
     "/etc/ssl/ca-bundle.pem",                             // openSUSE
     "/etc/pki/tls/cacert.pem",                            // OpenELEC
     "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem",  // CentOS, RHEL 7
-    "/etc/ssl/cert.pem",                                  // Alpine
+    "/etc/ssl/cert.pem",                                  // Alpine, macOS
 };
 
 // Directories holding one certificate per file.

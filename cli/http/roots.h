@@ -1,5 +1,5 @@
 // Where this system keeps its trusted root certificates, looked up in the
-// places the major Linux distributions (and Android) use: a directory of
+// places the major Linux distributions, Android and macOS use: a directory of
 // OpenSSL hash links is preferred, since OpenSSL then reads only the
 // certificates a chain needs; otherwise the first bundle file found.
 #pragma once

@@ -22,14 +22,17 @@ class RootsTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  // Lays out files ("path" -> content; a content of "->target" makes a symbolic link).
+  // Lays out files ("path" -> content; a content of "->target" makes a symbolic
+  // link, a path ending in "/" an empty directory).
   std::string tree(const std::vector<std::pair<std::string, std::string>>& files) {
     fs::remove_all(root_);
     fs::create_directories(root_);
     for (const auto& [path, content] : files) {
       fs::path p = root_.string() + path;
       fs::create_directories(p.parent_path());
-      if (content.rfind("->", 0) == 0) {
+      if (path.back() == '/') {
+        fs::create_directories(p);
+      } else if (content.rfind("->", 0) == 0) {
         fs::create_symlink(content.substr(2), p);
       } else {
         std::ofstream(p) << content;
@@ -71,6 +74,10 @@ TEST_F(RootsTest, HashedDirectoriesComeBeforeBundles) {
        "/etc/ssl/ca-bundle.pem",
        ""},
       {"alpine", {{"/etc/ssl/cert.pem", pem}}, "/etc/ssl/cert.pem", ""},
+      {"macos: an empty directory, the system bundle",
+       {{"/etc/ssl/certs/", ""}, {"/etc/ssl/cert.pem", pem}},
+       "/etc/ssl/cert.pem",
+       ""},
       {"android",
        {{"/system/etc/security/cacerts/00673b5b.0", pem}},
        "",

@@ -42,6 +42,13 @@ type Repository struct {
 	} `json:"plugins"`
 }
 
+// The release's binaries and the host's platform for each.
+var platforms = map[string]string{
+	"kovo-linux-amd64":       "linux64",
+	"kovo-windows-amd64.exe": "win64",
+	"kovo-darwin-universal":  "osx",
+}
+
 func env(t *testing.T, name string) string {
 	v := os.Getenv(name)
 	if v == "" {
@@ -89,7 +96,7 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 		if err != nil {
 			t.Fatalf("binary %s: %v", b.URL, err)
 		}
-		want := map[string]string{"kovo-linux-amd64": "linux64", "kovo-windows-amd64.exe": "win64"}[name]
+		want := platforms[name]
 		if b.Platform != want {
 			t.Errorf("%s listed for platform %q, want %q", name, b.Platform, want)
 		}
@@ -113,7 +120,8 @@ func TestInstallFromServedRepository(t *testing.T) {
 	version := env(t, "KOVO_VERSION")
 
 	served := t.TempDir()
-	for _, name := range []string{"kovo-linux-amd64", "kovo-windows-amd64.exe"} {
+	offered := map[string]bool{}
+	for name, platform := range platforms {
 		data, err := os.ReadFile(filepath.Join(dist, name))
 		if os.IsNotExist(err) && name != "kovo-linux-amd64" {
 			continue
@@ -124,6 +132,7 @@ func TestInstallFromServedRepository(t *testing.T) {
 		if err := os.WriteFile(filepath.Join(served, name), data, 0o755); err != nil {
 			t.Fatal(err)
 		}
+		offered[platform] = true
 	}
 	server := httptest.NewServer(http.FileServer(http.Dir(served)))
 	defer server.Close()
@@ -152,23 +161,29 @@ func TestInstallFromServedRepository(t *testing.T) {
 	if platform == "" {
 		platform = "linux64"
 	}
-	var url, checksum string
+	// Every platform's binary downloads with the list's SHA-1, as the host
+	// checks it; the one of KOVO_PLATFORM is then installed and started.
+	var binary []byte
 	for _, p := range repo.Plugins {
 		if p.Name != "Solvane" {
 			continue
 		}
 		for _, b := range p.Binaries {
+			data := get(b.URL)
+			if s := sha1.Sum(data); hex.EncodeToString(s[:]) != b.Checksum {
+				t.Errorf("%s binary's SHA-1 %x does not match the list's %s", b.Platform, s, b.Checksum)
+			}
+			if !offered[b.Platform] {
+				t.Errorf("%s binary listed twice or not released", b.Platform)
+			}
+			delete(offered, b.Platform)
 			if b.Platform == platform {
-				url, checksum = b.URL, b.Checksum
+				binary = data
 			}
 		}
 	}
-	if url == "" {
-		t.Fatalf("no %s binary of Solvane in %+v", platform, repo)
-	}
-	binary := get(url)
-	if s := sha1.Sum(binary); hex.EncodeToString(s[:]) != checksum {
-		t.Fatalf("downloaded binary's SHA-1 %x does not match the list's %s", s, checksum)
+	if len(offered) != 0 || binary == nil {
+		t.Fatalf("binaries of %v not listed, or no %s binary of Solvane in %+v", offered, platform, repo)
 	}
 	installed := filepath.Join(t.TempDir(), "Solvane")
 	if platform == "win64" {

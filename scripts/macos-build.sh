@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Cross-builds the plugin for macOS into build-macos/kovo: one universal
+# Mach-O file with an x86_64 and an arm64 slice (macOS 11 and later), each
+# statically holding libc++, OpenSSL and zlib and loading only libSystem.
+# Zig 0.11.0 is the compiler and linker (its macOS headers, libSystem stubs and
+# libc++; it signs arm64 code ad hoc); zlib and OpenSSL are built per target
+# from Debian's sources of the versions installed here, cached under
+# build-macos/deps/ and rebuilt when a version changes.
+# Settings from the environment: ZIG (default: zig on PATH), KOVO_VERSION
+# (default: the project's), JOBS (default: all cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-macos
+jobs=${JOBS:-$(nproc)}
+
+fail() {
+  echo "macos-build: $*" >&2
+  exit 1
+}
+
+zig=${ZIG:-$(command -v zig || true)}
+[ -n "$zig" ] || fail "no Zig found: set ZIG to a zig 0.11.0 binary or put zig on PATH"
+[ -x "$zig" ] || fail "ZIG=$zig is not an executable file"
+zig=$(cd "$(dirname "$zig")" && pwd)/$(basename "$zig")
+zig_version=$("$zig" version) || fail "$zig does not run"
+[ "$zig_version" = 0.11.0 ] || fail "$zig is Zig $zig_version; this build needs Zig 0.11.0"
+for tool in llvm-ar-16 llvm-ranlib-16 llvm-strip-16 llvm-lipo-16 dpkg-source; do
+  command -v "$tool" >/dev/null || fail "$tool not found (bash scripts/bootstrap.sh installs it)"
+done
+version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+
+# Zig builds libc++ and compiler-rt once per target into its cache.
+export ZIG_GLOBAL_CACHE_DIR=$out/zig-cache/global ZIG_LOCAL_CACHE_DIR=$out/zig-cache/local
+mkdir -p "$out/bin" "$out/include" "$out/src"
+
+# Compiler wrappers per target: the target says the architecture, so "-arch X"
+# is dropped, and so is "-Wl,-v" (CMake's probe passes it; zig rejects it).
+for arch in x86_64 aarch64; do
+  for lang in cc c++; do
+    cat >"$out/bin/$arch-$lang" <<SH
+#!/bin/sh
+export ZIG_GLOBAL_CACHE_DIR="\${ZIG_GLOBAL_CACHE_DIR:-$ZIG_GLOBAL_CACHE_DIR}"
+export ZIG_LOCAL_CACHE_DIR="\${ZIG_LOCAL_CACHE_DIR:-$ZIG_LOCAL_CACHE_DIR}"
+skip=0
+for arg do
+  shift
+  if [ \$skip = 1 ]; then skip=0; continue; fi
+  case \$arg in
+    -arch) skip=1; continue ;;
+    -Wl,-v) continue ;;
+  esac
+  set -- "\$@" "\$arg"
+done
+exec "$zig" $lang -target $arch-macos.11.0 "\$@"
+SH
+    chmod +x "$out/bin/$arch-$lang"
+  done
+done
+# Header-only libraries, the same on every platform.
+# Made once, so that their times do not make the next run compile again.
+for lib in rapidjson boost; do
+  [ -L "$out/include/$lib" ] || ln -s "/usr/include/$lib" "$out/include/$lib"
+done
+
+# Debian's source package of an installed version, unpacked with Debian's
+# patches into build-macos/src/NAME-VERSION. apt takes it from the archive's
+# signed index; a version the index no longer lists (superseded by a later
+# update) comes from the archive's pool, each file checked against the .dsc.
+index_read=""
+fetch_source() {
+  local pkg=$1 ver=$2
+  local dir=$out/src/$pkg-$ver
+  [ -f "$dir/.unpacked" ] && return
+  rm -rf "$dir" && mkdir -p "$dir/files"
+  local lists=$out/src/apt
+  mkdir -p "$lists/lists/partial"
+  if [ ! -f "$lists/sources.list" ]; then
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    local key=/usr/share/keyrings/debian-archive-keyring.gpg
+    {
+      echo "deb-src [signed-by=$key] http://deb.debian.org/debian $codename main"
+      echo "deb-src [signed-by=$key] http://deb.debian.org/debian $codename-updates main"
+      echo "deb-src [signed-by=$key] http://deb.debian.org/debian-security $codename-security main"
+    } >"$lists/sources.list"
+  fi
+  local apt=(-o Dir::Etc::SourceList="$lists/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o Dir::State::Lists="$lists/lists" -o Dir::Cache="$lists/cache" -o APT::Sandbox::User=root)
+  # Read afresh once per run that needs a source, so that a new version is in it.
+  if [ -z "$index_read" ]; then
+    apt-get "${apt[@]}" -qq update || fail "cannot read Debian's source index (deb.debian.org)"
+    index_read=1
+  fi
+  local plain=${ver#*:}
+  local dsc=${pkg}_$plain.dsc
+  if ! (cd "$dir/files" && apt-get "${apt[@]}" -qq source --download-only "$pkg=$ver" >/dev/null 2>&1); then
+    local letter=${pkg:0:1}
+    [[ $pkg == lib* ]] && letter=${pkg:0:4}
+    local pool
+    for pool in debian/pool/main debian-security/pool/updates/main ""; do
+      [ -n "$pool" ] || fail "no source of $pkg $ver in Debian's archive"
+      curl -fsS -o "$dir/files/$dsc" "https://deb.debian.org/$pool/$letter/$pkg/$dsc" 2>/dev/null && break
+    done
+    echo "macos-build: $pkg $ver is no longer in Debian's index; taken from its pool ($pool)" >&2
+    local sum size name
+    while read -r sum size name; do
+      curl -fsS -o "$dir/files/$name" "https://deb.debian.org/$pool/$letter/$pkg/$name" ||
+        fail "cannot download $name"
+      echo "$sum  $dir/files/$name" | sha256sum -c --quiet - || fail "$name does not match $dsc"
+    done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dir/files/$dsc")
+  fi
+  # Checksums were checked by apt or above; no uploader keys here for the signature.
+  dpkg-source --no-check -x "$dir/files/$dsc" "$dir/tree" >/dev/null || fail "cannot unpack $dsc"
+  touch "$dir/.unpacked"
+}
+
+installed() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || fail "$1 is not installed"; }
+openssl_version=$(installed libssl-dev)
+zlib_version=$(installed zlib1g-dev)
+fetch_source openssl "$openssl_version"
+fetch_source zlib "$zlib_version"
+
+# Static zlib and OpenSSL for one target into build-macos/deps/ARCH.
+build_deps() {
+  local arch=$1 openssl_target=$2
+  local prefix=$out/deps/$arch
+  local stamp="zig $zig_version, openssl $openssl_version, zlib $zlib_version"
+  [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ] && return
+  echo "macos-build: zlib $zlib_version and OpenSSL $openssl_version for $arch-macos"
+  rm -rf "$prefix" "$out/work/$arch"
+  mkdir -p "$out/work/$arch"
+  cp -a "$out/src/zlib-$zlib_version/tree" "$out/work/$arch/zlib"
+  cp -a "$out/src/openssl-$openssl_version/tree" "$out/work/$arch/openssl"
+  (
+    cd "$out/work/$arch/zlib"
+    # zlib 1.2.13 still has K&R definitions, which clang 16 warns about.
+    CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 CFLAGS="-O2 -Wno-deprecated-non-prototype" \
+      ./configure --static --prefix="$prefix" >/dev/null
+    make -j"$jobs" libz.a >/dev/null
+    mkdir -p "$prefix/lib" "$prefix/include"
+    cp libz.a "$prefix/lib/" && cp zlib.h zconf.h "$prefix/include/"
+  ) || fail "zlib for $arch failed"
+  (
+    # zig has no CommonCrypto headers: entropy then comes from getentropy.
+    cd "$out/work/$arch/openssl"
+    ./Configure "$openssl_target" no-shared no-tests -DOPENSSL_NO_APPLE_CRYPTO_RANDOM \
+      --prefix="$prefix" --libdir=lib CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 >/dev/null
+    make -j"$jobs" build_libs >/dev/null
+    make install_dev >/dev/null
+  ) || fail "OpenSSL for $arch failed"
+  rm -rf "$out/work/$arch"
+  echo "$stamp" >"$prefix/.built"
+}
+
+# The plugin for one target, stripped into build-macos/kovo-ARCH.
+build_plugin() {
+  local arch=$1 toolchain=$2
+  local dir=$out/$arch
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DKOVO_WERROR=ON -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$out/include" \
+    -DBOOST_BEAST_INCLUDE_DIR="$out/include" >/dev/null
+  cmake --build "$dir" --target kovo -j"$jobs"
+  llvm-strip-16 -o "$out/kovo-$arch" "$dir/kovo"
+}
+
+build_deps x86_64 darwin64-x86_64-cc
+build_deps aarch64 darwin64-arm64-cc
+build_plugin x86_64 macos-x86_64.cmake
+build_plugin aarch64 macos-arm64.cmake
+rm -f "$out/kovo"
+llvm-lipo-16 -create "$out/kovo-x86_64" "$out/kovo-aarch64" -output "$out/kovo"
+echo "macos-build: $out/kovo ($(stat -c %s "$out/kovo") bytes)"
