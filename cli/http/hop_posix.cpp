@@ -152,9 +152,10 @@ class TLSContext {
 
  private:
   core::Status loadRoots(SSL_CTX* c) {
-    std::string file = options_.caFile;
-    std::string dir = options_.caPath;
-    if (auto checked = CheckRootSettings(file, dir); !checked.ok()) return checked;
+    auto checked = CheckRootSettings(options_.caFile, options_.caPath);
+    if (!checked.ok()) return checked.error();
+    std::string file = checked->file;
+    std::string dir = checked->dir;
     if (file.empty() && dir.empty()) {
       auto found = FindSystemRoots();
       if (!found.ok()) return found.error();

@@ -59,13 +59,17 @@ bool nonEmptyFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-core::Status CheckRootSettings(const std::string& file, const std::string& dirs) {
+core::Result<RootLocation> CheckRootSettings(const std::string& file, const std::string& dirs) {
+  RootLocation usable;
+  std::string problems;
   if (!file.empty()) {
     std::error_code ec;
     const bool isFile = std::filesystem::is_regular_file(file, ec);
-    if (!isFile || !std::ifstream(file, std::ios::binary)) {
-      return core::Fail("SSL_CERT_FILE " + core::Quote(file) +
-                        (isFile ? " cannot be read" : " names no file"));
+    if (isFile && std::ifstream(file, std::ios::binary)) {
+      usable.file = file;
+    } else {
+      problems =
+          "SSL_CERT_FILE " + core::Quote(file) + (isFile ? " cannot be read" : " names no file");
     }
   }
   if (!dirs.empty()) {
@@ -78,9 +82,16 @@ core::Status CheckRootSettings(const std::string& file, const std::string& dirs)
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }
-    if (!found) return core::Fail("SSL_CERT_DIR " + core::Quote(dirs) + " names no directory");
+    if (found) {
+      usable.dir = dirs;
+    } else {
+      if (!problems.empty()) problems += "; ";
+      problems += "SSL_CERT_DIR " + core::Quote(dirs) + " names no directory";
+    }
   }
-  return {};
+  // As Go does, one usable location is enough; the others are passed over.
+  if (usable.file.empty() && usable.dir.empty() && !problems.empty()) return core::Fail(problems);
+  return usable;
 }
 
 core::Result<RootLocation> FindSystemRoots(const std::string& prefix) {

@@ -16,10 +16,11 @@ struct RootLocation {
 };
 
 // Checks the locations that replace the system's roots (SSL_CERT_FILE, and
-// SSL_CERT_DIR: directories separated by ":"; "" for an unset one): a file
-// that cannot be read, or a list naming no directory, fails naming the
-// variable and its value, rather than leaving every certificate unverified.
-core::Status CheckRootSettings(const std::string& file, const std::string& dirs);
+// SSL_CERT_DIR: directories separated by ":"; "" for an unset one) and gives
+// the usable ones. One usable location is enough, as for Go; when none of
+// the given ones is, the failure names each variable and its value rather
+// than leaving every certificate unverified. Nothing given: nothing given back.
+core::Result<RootLocation> CheckRootSettings(const std::string& file, const std::string& dirs);
 
 // Looks under `prefix` (the file system's root when empty; tests pass a
 // temporary tree). Fails, naming the places looked at, when none holds roots.

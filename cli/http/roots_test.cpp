@@ -119,12 +119,26 @@ TEST_F(RootsTest, SettingsNamingNothingAreNamed) {
       {"", r + "/gone", "SSL_CERT_DIR \"" + r + "/gone\" names no directory"},
       {"", r + "/ca.pem:" + r + "/gone",
        "SSL_CERT_DIR \"" + r + "/ca.pem:" + r + "/gone\" names no directory"},
-      {r + "/ca.pem", r + "/gone", "SSL_CERT_DIR \"" + r + "/gone\" names no directory"},
+      // One usable location is enough (a root without the system's directory).
+      {r + "/ca.pem", r + "/gone", ""},
+      {r + "/gone.pem", r + "/certs", ""},
+      {r + "/gone.pem", r + "/gone",
+       "SSL_CERT_FILE \"" + r + "/gone.pem\" names no file; SSL_CERT_DIR \"" + r +
+           "/gone\" names no directory"},
   };
   for (const auto& [file, dirs, want] : cases) {
-    const core::Status checked = CheckRootSettings(file, dirs);
+    const auto checked = CheckRootSettings(file, dirs);
     EXPECT_EQ(checked.ok() ? "" : checked.error().message, want) << file << " " << dirs;
   }
+  // Only the usable locations are handed on.
+  auto kept = CheckRootSettings(r + "/ca.pem", r + "/gone");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept->file, r + "/ca.pem");
+  EXPECT_EQ(kept->dir, "");
+  kept = CheckRootSettings(r + "/gone.pem", r + "/certs");
+  ASSERT_TRUE(kept.ok());
+  EXPECT_EQ(kept->file, "");
+  EXPECT_EQ(kept->dir, r + "/certs");
 }
 
 }  // namespace

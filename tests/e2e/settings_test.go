@@ -232,7 +232,7 @@ func TestSettingsFailClearly(t *testing.T) {
 			env:  []string{"SSL_CERT_FILE=", "SSL_CERT_DIR=/nonexistent/certs"},
 			want: failedBackup + request + "SSL_CERT_DIR \"/nonexistent/certs\" names no directory\n"},
 		{name: "missing certificate file", kovoAPI: "{base}",
-			env:  []string{"SSL_CERT_FILE=/nonexistent/ca.pem"},
+			env:  []string{"SSL_CERT_FILE=/nonexistent/ca.pem", "SSL_CERT_DIR="},
 			want: failedBackup + request + "SSL_CERT_FILE \"/nonexistent/ca.pem\" names no file\n"},
 	})
 	if silent.conns.Load() != 0 || proxied.Load() != 0 {
