@@ -108,8 +108,14 @@ WriteOutcome WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const unsigned chunk = text.size() > (1u << 30) ? 1u << 30 : static_cast<unsigned>(text.size());
     const int n = _write(fd, text.data(), chunk);
-    // The runtime gives EPIPE for a pipe whose reader closed it.
-    if (n < 0 && errno == EPIPE) return WriteOutcome{false, true, ""};
+    // A pipe whose reader closed it: the runtime gives EPIPE, or EINVAL for
+    // the system's "pipe is being closed", which the last error still tells.
+    if (n < 0) {
+      const DWORD error = GetLastError();
+      if (errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+        return WriteOutcome{false, true, ""};
+      }
+    }
     if (n <= 0) {
       std::string reason = n < 0 ? strerror(errno) : "nothing written";
       if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 32;
