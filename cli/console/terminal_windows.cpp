@@ -109,10 +109,12 @@ WriteOutcome WriteAll(int fd, std::string_view text) {
     const unsigned chunk = text.size() > (1u << 30) ? 1u << 30 : static_cast<unsigned>(text.size());
     const int n = _write(fd, text.data(), chunk);
     // A pipe whose reader closed it: the runtime gives EPIPE, or EINVAL for
-    // the system's "pipe is being closed", which the last error still tells.
+    // the system's "pipe is being closed" or "no process on the other end",
+    // which the last error still tells.
     if (n < 0) {
       const DWORD error = GetLastError();
-      if (errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+      if (errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+          error == ERROR_PIPE_NOT_CONNECTED) {
         return WriteOutcome{false, true, ""};
       }
     }
