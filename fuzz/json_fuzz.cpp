@@ -22,8 +22,8 @@
 #include "cli/cf/v3_query.h"
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
+#include "cli/core/utf8.h"
 #include "cli/json/json.h"
-#include "cli/json/utf8.h"
 #include "cli/kovo/client.h"
 
 namespace {
@@ -176,7 +176,7 @@ void Decode(const core::Result<json::Value>& value) {
 // The input as a JSON string and as members of a written object reads back
 // as the same text, bad UTF-8 bytes turned into U+FFFD.
 void CheckWriting(std::string_view text) {
-  const std::string clean = json::utf8::Sanitize(text);
+  const std::string clean = core::utf8::Sanitize(text);
   auto string = json::ParseWhole("\"" + json::EscapeString(text) + "\"");
   Require(string.ok() && string->kind == json::Value::Kind::String && string->text == clean);
 

@@ -78,9 +78,8 @@ class ListBackupsTest : public ::testing::Test {
   }
 
   static std::string Printed(const Backups& backups) {
-    std::istringstream in;
     std::ostringstream out;
-    backups.Print(in, out);
+    backups.Print(out);
     return out.str();
   }
 

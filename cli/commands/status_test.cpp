@@ -67,9 +67,8 @@ class GetStatusTest : public ::testing::Test {
   }
 
   static std::string Printed(const Status& status) {
-    std::istringstream in;
     std::ostringstream out;
-    status.Print(in, out);
+    status.Print(out);
     return out.str();
   }
 };
