@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cli/core/quote.h"
-#include "cli/http/ip_address.h"
+#include "cli/net/ip_address.h"
 
 namespace http {
 namespace {
@@ -83,13 +83,13 @@ ProxyConfig ProxyConfig::FromEnvironment() {
 std::optional<ProxySelector::Address> ProxySelector::parseIP(const std::string& text) {
   Address a;
   std::array<unsigned char, 4> v4{};
-  if (ParseIPv4(text, v4)) {
+  if (net::ParseIPv4(text, v4)) {
     a.v4 = true;
     a.bytes[10] = a.bytes[11] = 0xff;
     std::memcpy(a.bytes.data() + 12, v4.data(), 4);
     return a;
   }
-  if (text.find('%') == std::string::npos && ParseIPv6(text, a.bytes)) {
+  if (text.find('%') == std::string::npos && net::ParseIPv6(text, a.bytes)) {
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     a.v4 = std::memcmp(a.bytes.data(), mapped, 12) == 0;
     return a;
