@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 
 namespace http {
@@ -14,22 +15,6 @@ std::string quoteCut(std::string_view value) {
   constexpr size_t kShown = 64;
   if (value.size() <= kShown) return core::Quote(value);
   return core::Quote(value.substr(0, kShown)) + "…";
-}
-
-bool equalFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -88,7 +73,7 @@ core::Status CheckTransferEncoding(const Header& header) {
     return core::Fail("too many transfer encodings: " + std::to_string(values.size()) +
                       " Transfer-Encoding fields");
   }
-  if (!equalFoldASCII(trimmed(values[0]), "chunked")) {
+  if (!core::ascii::EqualFold(core::ascii::Trim(values[0]), "chunked")) {
     return core::Fail("unsupported transfer encoding: " + quoteCut(values[0]));
   }
   return {};

@@ -3,6 +3,8 @@
 #include <limits>
 #include <vector>
 
+#include "cli/core/ascii.h"
+
 namespace http {
 namespace {
 
@@ -62,27 +64,9 @@ core::Error failure(Fault fault) {
   return core::Fail(std::string("malformed HTTP response (") + what + ")");
 }
 
-bool isTokenChar(char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool isControl(char c) {
   const auto b = static_cast<unsigned char>(c);
   return (b < 0x20 && c != '\t') || b == 0x7f;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The head with every line ending in CRLF, "HTTP/1.1 200" given the space
@@ -139,10 +123,10 @@ std::optional<std::vector<std::string_view>> tokenList(std::string_view s, bool 
   for (;;) {
     while (at < s.size() && (s[at] == ' ' || s[at] == '\t')) ++at;
     if (at == s.size()) return tokens;
-    if (isTokenChar(s[at])) {
+    if (IsTokenChar(s[at])) {
       if (needComma) break;
       const size_t from = at;
-      while (at < s.size() && isTokenChar(s[at])) ++at;
+      while (at < s.size() && IsTokenChar(s[at])) ++at;
       tokens.push_back(s.substr(from, at - from));
       needComma = true;
       continue;
@@ -160,7 +144,7 @@ std::optional<std::uint64_t> decimal(std::string_view s) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t value = 0;
   for (char c : s) {
-    if (!isDigit(c) || value > kMax / 10) return std::nullopt;
+    if (!core::ascii::IsDigit(c) || value > kMax / 10) return std::nullopt;
     value *= 10;
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (kMax - value < digit) return std::nullopt;
@@ -176,7 +160,8 @@ class Reader {
 
   std::optional<Fault> StatusLine(ResponseHead& head, std::string_view& reason) {
     if (p_ + 8 > last_) return Fault::NeedMore;
-    if (std::string_view(p_, 5) != "HTTP/" || !isDigit(p_[5]) || p_[6] != '.' || !isDigit(p_[7])) {
+    if (std::string_view(p_, 5) != "HTTP/" || !core::ascii::IsDigit(p_[5]) || p_[6] != '.' ||
+        !core::ascii::IsDigit(p_[7])) {
       return Fault::BadVersion;
     }
     head.Version = 10 * (p_[5] - '0') + (p_[7] - '0');
@@ -185,7 +170,9 @@ class Reader {
     if (p_ + 1 > last_) return Fault::NeedMore;
     if (*p_++ != ' ') return Fault::BadVersion;
     if (p_ + 4 > last_) return Fault::NeedMore;
-    if (!isDigit(p_[0]) || !isDigit(p_[1]) || !isDigit(p_[2])) return Fault::BadStatus;
+    if (!core::ascii::IsDigit(p_[0]) || !core::ascii::IsDigit(p_[1]) ||
+        !core::ascii::IsDigit(p_[2]))
+      return Fault::BadStatus;
     head.StatusCode = 100 * (p_[0] - '0') + 10 * (p_[1] - '0') + (p_[2] - '0');
     if (p_[3] != ' ') return Fault::BadStatus;
     p_ += 4;
@@ -253,7 +240,7 @@ class Reader {
     if (p_ >= last_) return Fault::NeedMore;
     for (;;) {
       if (*p_ == ':') break;
-      if (!isTokenChar(*p_)) return Fault::BadField;
+      if (!IsTokenChar(*p_)) return Fault::BadField;
       if (++p_ >= last_) return Fault::NeedMore;
     }
     if (p_ == first) return Fault::BadField;
@@ -282,11 +269,12 @@ class Reader {
 
 // The fields that decide how the body is framed, checked as they come.
 std::optional<Fault> frame(ResponseHead& head, std::string_view name, std::string_view value) {
-  if (equalFold(name, "Connection") || equalFold(name, "Proxy-Connection")) {
+  if (core::ascii::EqualFold(name, "Connection") ||
+      core::ascii::EqualFold(name, "Proxy-Connection")) {
     if (!tokenList(value, true)) return Fault::BadValue;
     return std::nullopt;
   }
-  if (equalFold(name, "Content-Length")) {
+  if (core::ascii::EqualFold(name, "Content-Length")) {
     if (head.Chunked) return Fault::BadContentLength;
     size_t unread = 1;
     for (char c : value) unread += c == ',';
@@ -304,11 +292,11 @@ std::optional<Fault> frame(ResponseHead& head, std::string_view name, std::strin
     head.ContentLength = length;
     return std::nullopt;
   }
-  if (equalFold(name, "Transfer-Encoding")) {
+  if (core::ascii::EqualFold(name, "Transfer-Encoding")) {
     if (head.Chunked || head.ContentLength) return Fault::BadTransferEncoding;
     auto tokens = *tokenList(value, false);
     for (size_t i = 0; i < tokens.size(); ++i) {
-      if (!equalFold(tokens[i], "chunked")) continue;
+      if (!core::ascii::EqualFold(tokens[i], "chunked")) continue;
       head.Chunked = i + 1 == tokens.size();
       break;
     }

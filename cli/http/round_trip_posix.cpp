@@ -44,9 +44,7 @@ class StreamSource : public ByteSource {
 };
 
 net::Endpoint endpointOf(const url::URL& u) {
-  net::Endpoint e{u.Hostname(), u.Port()};
-  if (e.port.empty()) e.port = u.Scheme == "https" ? "443" : u.Scheme == "http" ? "80" : "1080";
-  return e;
+  return net::Endpoint{u.Hostname(), url::PortOrDefault(u)};
 }
 
 // Bytes to a stream, all of them.

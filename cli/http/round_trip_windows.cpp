@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/core/utf8.h"
 #include "cli/http/request_fields.h"
 #include "cli/http/round_trip.h"
 #include "cli/http/winhttp_cause.h"
@@ -37,13 +38,8 @@ std::string Narrow(std::wstring_view text) {
   for (wchar_t c : text) {
     if (c < 0x100) {
       out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      core::utf8::Append(out, static_cast<char32_t>(c));
     }
   }
   return out;
@@ -78,7 +74,7 @@ core::Result<std::string> ProxyServer(const std::string& proxyURL) {
     return core::Fail("proxyconnect: proxy scheme \"" + proxy->Scheme +
                       "\" is not supported on Windows");
   }
-  const std::string port = proxy->Port().empty() ? "80" : proxy->Port();
+  const std::string port = url::PortOrDefault(*proxy);
   if (!url::PortNumber(port)) {
     return core::Wrap("proxy " + proxy->Shown(), url::InvalidPort(port));
   }
@@ -227,7 +223,7 @@ core::Result<ResponseHead> readHead(HINTERNET r, const std::string& address) {
 
 core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
   const url::URL& u = trip.url;
-  std::string port = u.Port().empty() ? (u.Scheme == "https" ? "443" : "80") : u.Port();
+  const std::string port = url::PortOrDefault(u);
   const std::string address = u.Hostname() + ":" + port;
   auto fail = [&address](DWORD error, DWORD flags = 0) {
     return core::Fail(WinHttpCause(error, flags, address));

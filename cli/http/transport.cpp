@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/http/redirect.h"
 #include "cli/http/request_fields.h"
@@ -103,9 +104,7 @@ core::Result<Response> RedirectingClient::Do(const Request& request) {
 std::string MethodOp(std::string_view method) {
   if (method.empty()) return "Get";
   std::string out(method);
-  for (size_t i = 1; i < out.size(); ++i) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
-  }
+  for (size_t i = 1; i < out.size(); ++i) out[i] = core::ascii::ToLower(out[i]);
   return out;
 }
 

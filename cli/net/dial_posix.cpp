@@ -8,6 +8,7 @@
 #include <boost/asio/ssl/error.hpp>
 #include <vector>
 
+#include "cli/core/system_error.h"
 #include "cli/net/dial.h"
 #include "cli/net/resolver.h"
 #include "cli/url/url.h"
@@ -20,13 +21,7 @@ using tcp = boost::asio::ip::tcp;
 using boost::system::error_code;
 
 // A system message as part of a sentence: "Connection refused" -> "connection refused".
-std::string words(const error_code& ec) {
-  std::string text = ec.message();
-  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] + 32);
-  }
-  return text;
-}
+std::string words(const error_code& ec) { return core::InSentence(ec.message()); }
 
 // TCP keepalive as Go's dialer sets it: probes after 15 s of silence, then
 // every 15 s, so that a peer that vanished without a word ends the read.

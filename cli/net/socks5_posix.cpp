@@ -1,11 +1,12 @@
 // The SOCKS5 exchange over an Asio socket.
+#include <array>
 #include <boost/asio/error.hpp>
-#include <boost/asio/ip/address.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <iterator>
 #include <string>
 
+#include "cli/net/ip_address.h"
 #include "cli/net/socks5.h"
 
 namespace net {
@@ -78,16 +79,15 @@ core::Status authenticate(tcp::socket& socket, const std::optional<url::Userinfo
 // The connect request: the address as bytes, or the name for the proxy to resolve.
 core::Result<std::string> connectRequest(const Endpoint& to) {
   std::string request("\x05\x01\x00", 3);
-  error_code bad;
-  auto address = asio::ip::make_address(to.host.substr(0, to.host.find('%')), bad);
-  if (!bad && address.is_v4()) {
-    auto bytes = address.to_v4().to_bytes();
+  const std::string address = to.host.substr(0, to.host.find('%'));
+  std::array<unsigned char, 4> v4{};
+  std::array<unsigned char, 16> v6{};
+  if (ParseIPv4(address, v4)) {
     request += '\x01';
-    request.append(bytes.begin(), bytes.end());
-  } else if (!bad) {
-    auto bytes = address.to_v6().to_bytes();
+    request.append(v4.begin(), v4.end());
+  } else if (ParseIPv6(address, v6)) {
     request += '\x04';
-    request.append(bytes.begin(), bytes.end());
+    request.append(v6.begin(), v6.end());
   } else {
     if (to.host.size() > 255) return core::Fail("SOCKS5: host name too long");
     request += '\x03';

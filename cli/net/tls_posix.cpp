@@ -1,10 +1,11 @@
 // OpenSSL settings and handshake failures of the POSIX connections.
 #include <openssl/x509v3.h>
 
-#include <boost/asio/ip/address.hpp>
+#include <array>
 
 #include "cli/core/quote.h"
 #include "cli/net/dial.h"
+#include "cli/net/ip_address.h"
 #include "cli/net/roots.h"
 #include "cli/net/tls.h"
 
@@ -58,9 +59,9 @@ std::optional<std::string> PrepareHandshake(SSL* s, const std::string& host, boo
   // The address of an IP literal, its zone left out; nothing for a name.
   std::optional<std::string> ip;
   const std::string address = host.substr(0, host.find('%'));
-  error_code bad;
-  asio::ip::make_address(address, bad);
-  if (!bad) ip = address;
+  std::array<unsigned char, 4> v4{};
+  std::array<unsigned char, 16> v6{};
+  if (ParseIPv4(address, v4) || ParseIPv6(address, v6)) ip = address;
   if (!ip) SSL_set_tlsext_host_name(s, host.c_str());
   if (verify) {
     if (ip) {
