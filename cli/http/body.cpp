@@ -128,7 +128,7 @@ core::Status BodySink::inflate(std::string_view raw) {
 core::Status BodySink::Finish() {
   if (failure_) return *failure_;
   if (inflater_ && inflater_->ready && !inflater_->ended) {
-    // An empty body of a gzip answer is an empty body, as HEAD-like answers show.
+    // An empty body of a gzip response is an empty body, as HEAD-like responses show.
     if (inflater_->stream.total_in == 0) return {};
     return fail("unexpected EOF");
   }

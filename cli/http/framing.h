@@ -38,7 +38,7 @@ BodyFraming FramingOf(const ResponseHead& head, bool headRequest);
 // and extensions (from the first ';') are ignored; at most 16 hex digits.
 core::Result<std::uint64_t> ChunkSize(std::string_view line);
 
-// Fails unless the answer's Transfer-Encoding is absent or exactly one
+// Fails unless the response's Transfer-Encoding is absent or exactly one
 // "chunked": no other transfer coding is read.
 core::Status CheckTransferEncoding(const Header& header);
 

@@ -78,7 +78,7 @@ Header RequestFields(const Request& request) {
   if (u.User && !request.Header.Get("Authorization")) {
     fields.Set("Authorization", "Basic " + Base64(u.User->username + ":" + u.User->password));
   }
-  // Compressed answers are asked for unless the caller chose an encoding or a range.
+  // Compressed responses are asked for unless the caller chose an encoding or a range.
   if (!request.Header.Get("Accept-Encoding") && !request.Header.Get("Range")) {
     fields.Set("Accept-Encoding", "gzip");
   }

@@ -217,7 +217,7 @@ core::Result<Response> ReadResponse(ByteSource& source, bool headRequest,
   Input input(source);
   std::optional<ResponseHead> head;
   size_t headSize = 0;
-  // Interim answers (100 Continue, 103 Early Hints) are followed by the real one.
+  // Interim responses (100 Continue, 103 Early Hints) are followed by the real one.
   for (int interim = 0;; ++interim) {
     auto read = readHead(input, interim > 0, headSize);
     if (!read.ok()) return read.error();

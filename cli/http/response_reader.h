@@ -1,4 +1,4 @@
-// Reads one HTTP/1.1 response from a byte source: interim 1xx answers
+// Reads one HTTP/1.1 response from a byte source: interim 1xx responses
 // skipped, the head read by the one head reader (response_head.h), the body
 // read only when the caller reads it, through a BodySink (gzip, the 256 MiB
 // limit on the wire and after decoding). Every line kept while reading is
@@ -33,7 +33,7 @@ using ReadsBody = std::function<bool(int status)>;
 core::Result<Response> ReadResponse(ByteSource& source, bool headRequest,
                                     const ReadsBody& readsBody);
 
-// One head and nothing after it (the answer to CONNECT, which has no body).
+// One head and nothing after it (the response to CONNECT, which has no body).
 core::Result<ResponseHead> ReadResponseHead(ByteSource& source);
 
 // A response from a head already read and its body, framed as `framing`
@@ -41,8 +41,8 @@ core::Result<ResponseHead> ReadResponseHead(ByteSource& source);
 Response ResponseWithBody(ResponseHead head, ByteSource& source, BodyFraming framing,
                           const ReadsBody& readsBody);
 
-// The transfer codings this client reads: HTTP/1.1 answers may say
-// "chunked" only (HTTP/1.0 answers have none to check).
+// The transfer codings this client reads: HTTP/1.1 responses may say
+// "chunked" only (HTTP/1.0 responses have none to check).
 core::Status CheckTransferCoding(const ResponseHead& head);
 
 }  // namespace http

@@ -65,7 +65,7 @@ core::Status tunnel(Stream& stream, const net::Endpoint& to, const url::URL& pro
   }
   request += "\r\n";
   if (auto sent = writeAll(stream, request); !sent.ok()) return sent;
-  // The answer to CONNECT has no body: the tunnel starts right after its head.
+  // The response to CONNECT has no body: the tunnel starts right after its head.
   StreamSource<Stream> source(stream);
   auto head = ReadResponseHead(source);
   // A name from a Location may be long: shown cut like a URL.

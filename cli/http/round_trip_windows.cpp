@@ -177,7 +177,7 @@ core::Result<Handle> WinHttpRoundTripper::open(HINTERNET connection, const Round
   DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&notice);
   WinHttpSetOption(r, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
   WinHttpSetStatusCallback(r, OnStatus, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
-  // Cookies and answers to authentication challenges are the caller's business.
+  // Cookies and responses to authentication challenges are the caller's business.
   DWORD disabled = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(r, WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled);
   if (secure && settings_.skipTLSValidation) {

@@ -91,7 +91,7 @@ std::string WinHttpCause(uint32_t error, uint32_t secureFlags, std::string_view 
       return "malformed HTTP response";
     case kHeaderCountExceeded:
     case kHeaderSizeOverflow:
-      // The hop sets the limit to 1 MiB, as on every other platform.
+      // The round trip sets the limit to 1 MiB, as on every other platform.
       return "response header larger than 1 MiB";
     case kChunkedHeaderOverflow:
       return "chunk line or trailer larger than the limit";
