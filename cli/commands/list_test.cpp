@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/console/color.h"
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/console/color.h"
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {
