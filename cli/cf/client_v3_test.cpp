@@ -179,10 +179,9 @@ TEST(ResolutionV3Test, NameListThenOnePlanReadWithItsOffering) {
   ASSERT_TRUE(plan.ok()) << plan.error().message;
 
   EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
-  ASSERT_TRUE(plan->Offering.has_value());
-  EXPECT_EQ(plan->Offering->Name, "postgres");
-  EXPECT_EQ(plan->Offering->UniqueID, "pg-id");
-  EXPECT_EQ(plan->Offering->Extra, R"({"kovo":true,"kovoAPI":"https://x/v1","n":[1,2.0]})");
+  EXPECT_EQ(service->Service.Name, "postgres");
+  EXPECT_EQ(service->Service.UniqueID, "pg-id");
+  EXPECT_EQ(service->Service.Extra, R"({"kovo":true,"kovoAPI":"https://x/v1","n":[1,2.0]})");
   EXPECT_THAT(host.calls, ElementsAre(kGuidQuery, Args{"GetCurrentSpace"}, Args{"curl", kListPath},
                                       Args{"curl", kPlanV3Path}));
 }
@@ -198,15 +197,15 @@ TEST(ResolutionV3Test, OfferingMetadataNullAbsentOrObject) {
     host.Curl(kPlanV3Path, Lines{PlanV3(metadata)});
     Client client = NewClient(host);
     ASSERT_TRUE(client.GetServiceInstanceGUID(kName).ok());
-    auto plan = client.GetServicePlan("inst-guid");
-    ASSERT_TRUE(plan.ok()) << plan.error().message;
-    ASSERT_TRUE(plan->Offering.has_value());
-    EXPECT_EQ(plan->Offering->Extra, extra);
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_TRUE(service.ok()) << service.error().message;
+    EXPECT_EQ(service->Service.Extra, extra);
   }
 }
 
 // A GUID from the host, then a v2 read that says v2 is off: the instance is
-// read by its GUID from v3.
+// read by its GUID from v3, then its plan with the offering, once for both
+// operations.
 TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
   struct Case {
     std::string name;
@@ -216,13 +215,16 @@ TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
   const std::vector<Case> cases = {
       {"instance: proxy text",
        {{kInstancePath, "\n V2 endpoints disabled \n"}},
-       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}, {"curl", kPlanV3Path}}},
       {"instance: unknown request",
        {{kInstancePath, kUnknownRequest}},
-       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}, {"curl", kPlanV3Path}}},
       {"offering: unknown request",
        {{kInstancePath, kInstance}, {kServicePath, kUnknownRequest}},
-       {{"curl", kInstancePath}, {"curl", kServicePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath},
+        {"curl", kServicePath},
+        {"curl", kInstanceV3Path},
+        {"curl", kPlanV3Path}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,13 +234,14 @@ TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
     host.Curl(kPlanV3Path, Lines{PlanV3("{}")});
     Client client = NewClient(host);
 
-    ASSERT_TRUE(client.GetServiceMetadata("inst-guid").ok());
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_TRUE(service.ok()) << service.error().message;
+    EXPECT_EQ(service->Service.Name, "postgres");
     EXPECT_EQ(host.calls, c.metadataCalls);
     auto plan = client.GetServicePlan("inst-guid");
     ASSERT_TRUE(plan.ok()) << plan.error().message;
     EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
-    EXPECT_EQ(host.calls.back(), (Args{"curl", kPlanV3Path}));
-    EXPECT_EQ(host.calls.size(), c.metadataCalls.size() + 1);
+    EXPECT_EQ(host.calls, c.metadataCalls);
   }
 }
 
@@ -252,7 +255,7 @@ TEST(ResolutionV3Test, PlanReadOfV2ThatSaysOff) {
   auto plan = NewClient(host).GetServicePlan("inst-guid");
 
   ASSERT_TRUE(plan.ok()) << plan.error().message;
-  EXPECT_EQ(plan->Offering->Name, "postgres");
+  EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
   EXPECT_THAT(host.calls, ElementsAre(Args{"curl", kInstancePath}, Args{"curl", kPlanPath},
                                       Args{"curl", kInstanceV3Path}, Args{"curl", kPlanV3Path}));
 }
@@ -267,28 +270,27 @@ TEST(ResolutionV3Test, Failures) {
     std::string name;
     core::Result<Lines> instance;  // answer of kInstanceV3Path
     core::Result<Lines> plan;      // answer of kPlanV3Path
-    bool metadataFails;            // else only the plan read fails
-    std::string message;
+    std::string message;           // of both operations: one plan read serves them
   };
   const std::vector<Case> cases = {
       {"instance curl fails", core::Fail("Error executing cli core command"), Lines{PlanV3("")},
-       true, "failed to get " + kInstanceV3Path + ": Error executing cli core command"},
-      {"instance error document", Lines{kV3Error}, Lines{PlanV3("")}, true,
+       "failed to get " + kInstanceV3Path + ": Error executing cli core command"},
+      {"instance error document", Lines{kV3Error}, Lines{PlanV3("")},
        "failed to get " + kInstanceV3Path + ": " + kV3ErrorText},
-      {"instance not JSON", Lines{"<html>"}, Lines{PlanV3("")}, true,
+      {"instance not JSON", Lines{"<html>"}, Lines{PlanV3("")},
        "failed to unmarshal response " + kInstanceV3Path +
            ": invalid character '<' looking for beginning of value"},
-      {"user-provided instance", Lines{userProvided}, Lines{PlanV3("")}, true,
+      {"user-provided instance", Lines{userProvided}, Lines{PlanV3("")},
        "service instance creds is user-provided: it has no service plan and no lifecycle API"},
       {"plan curl fails", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       core::Fail("Error executing cli core command"), false,
+       core::Fail("Error executing cli core command"),
        "failed to get " + kPlanV3Path + ": Error executing cli core command"},
       {"plan error document", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{kV3Error},
-       false, "failed to get " + kPlanV3Path + ": " + kV3ErrorText},
-      {"plan empty", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{}, false,
+       "failed to get " + kPlanV3Path + ": " + kV3ErrorText},
+      {"plan empty", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{},
        "failed to unmarshal response " + kPlanV3Path + ": unexpected end of JSON input"},
       {"plan without its offering", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       Lines{noOffering}, false,
+       Lines{noOffering},
        "failed to get " + kPlanV3Path +
            R"(: the answer does not include service offering "off-guid")"},
   };
@@ -303,12 +305,8 @@ TEST(ResolutionV3Test, Failures) {
     auto plan = client.GetServicePlan("inst-guid");
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, c.message);
-    if (c.metadataFails) {
-      ASSERT_FALSE(service.ok());
-      EXPECT_EQ(service.error().message, c.message);
-    } else {
-      EXPECT_TRUE(service.ok());
-    }
+    ASSERT_FALSE(service.ok());
+    EXPECT_EQ(service.error().message, c.message);
   }
 }
 

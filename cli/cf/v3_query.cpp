@@ -1,5 +1,7 @@
 #include "cli/cf/v3_query.h"
 
+#include "cli/url/url.h"
+
 namespace cf {
 namespace {
 
@@ -44,17 +46,14 @@ std::string FilterValue(std::string_view value) {
 
 core::Result<std::string> LinkPath(std::string_view href) {
   if (href.starts_with("/")) return std::string(href);
-  const size_t scheme_end = href.find("://");
-  const size_t first_delimiter = href.find_first_of("/?#");
-  if (scheme_end == std::string_view::npos || scheme_end == 0 || first_delimiter < scheme_end) {
+  auto link = url::Parse(href);
+  if (!link.ok() || link->Scheme.empty() || !link->Opaque.empty() || link->OmitHost) {
     return core::Fail("next page link \"" + std::string(href) + "\" is not an absolute URL");
   }
-  std::string_view rest = href.substr(scheme_end + 3);
-  rest = rest.substr(0, rest.find('#'));
-  const size_t path = rest.find_first_of("/?");
-  if (path == std::string_view::npos) return std::string("/");
-  if (rest[path] == '?') return "/" + std::string(rest.substr(path));
-  return std::string(rest.substr(path));
+  std::string path = link->EscapedPath();
+  if (path.empty()) path = "/";
+  if (link->ForceQuery || !link->RawQuery.empty()) path += "?" + link->RawQuery;
+  return path;
 }
 
 }  // namespace cf

@@ -224,7 +224,7 @@ TEST(InfoFromCFTest, WithoutV2ResolvesWithThreeHostCommands) {
        "My DB  is user-provided: it has no service plan and no lifecycle API",
        false},
       {"plan error document", instance, v3Error,
-       "failed to get service plan belonging to service instance My DB : failed to get " +
+       "failed to get service metadata belonging to service instance My DB : failed to get " +
            planPath + ": Cloud Controller error CF-NotAuthorized: no",
        true},
   };
