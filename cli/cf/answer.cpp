@@ -116,12 +116,13 @@ std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view bo
   return std::nullopt;
 }
 
-// Runs "curl PATH" and joins the output lines with nothing between them.
+// Runs "curl PATH" and joins the output lines with nothing between them,
+// as they arrive: the answer is never held as a list of lines.
 core::Result<std::string> Curl(CliConnection& connection, const std::string& path) {
-  auto lines = connection.CliCommandWithoutTerminalOutput({"curl", path});
-  if (!lines.ok()) return lines.error();
   std::string joined;
-  for (const auto& line : *lines) joined += line;
+  auto output = connection.CliCommandOutput(
+      {"curl", path}, [&joined](std::string_view line) { joined.append(line); });
+  if (!output.ok()) return output.error();
   return joined;
 }
 

@@ -14,17 +14,23 @@ constexpr Decoding kWhole{.firstValue = false, .v2Path = true};
 }  // namespace
 
 V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) const {
-  auto lines = connection_->CliCommandWithoutTerminalOutput({"service", instanceName, "--guid"});
-  if (!lines.ok()) {
-    if (V2DisabledFailure(lines.error())) return V2Off{lines.error()};
+  // Only the first line counts; the others are not kept.
+  std::string first;
+  size_t lines = 0;
+  auto output = connection_->CliCommandOutput({"service", instanceName, "--guid"},
+                                              [&](std::string_view line) {
+                                                if (lines++ == 0) first = line;
+                                              });
+  if (!output.ok()) {
+    if (V2DisabledFailure(output.error())) return V2Off{output.error()};
     return core::Result<std::string>(
-        core::Wrap("failed to get service-instance guid", lines.error()));
+        core::Wrap("failed to get service-instance guid", output.error()));
   }
-  if (lines->empty()) {
+  if (lines == 0) {
     return core::Result<std::string>(
         core::Fail("failed to get service-instance guid: the host gave no output"));
   }
-  return core::Result<std::string>(std::move(lines->front()));
+  return core::Result<std::string>(std::move(first));
 }
 
 V2Result<ServiceInstance> V2Reader::instance(const std::string& instanceGUID) const {

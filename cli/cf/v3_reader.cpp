@@ -36,12 +36,17 @@ core::Result<V3ServiceInstance> V3Reader::InstanceByName(
   const Answer answer = Read(*connection_, path, kWhole, list);
   if (!answer.ok()) {
     // After the host's own failure, an answer that is no v3 list leaves
-    // that failure as it was.
-    if (hostFailure) return *hostFailure;
+    // that failure as it was; an error document speaks for itself.
+    if (hostFailure && answer.kind != Answer::Kind::ErrorDocument) return *hostFailure;
     return ReadFailure(path, answer);
   }
   for (auto& instance : list.Resources) {
-    if (instance.Name == instanceName) return std::move(instance);
+    if (instance.Name != instanceName) continue;
+    if (instance.Guid.empty()) {
+      return core::Fail("failed to get " + path + ": the answer gives no guid for service instance \"" +
+                        instanceName + "\"");
+    }
+    return std::move(instance);
   }
   return core::Fail("Service instance " + instanceName + " not found");
 }
@@ -51,6 +56,9 @@ core::Result<V3ServiceInstance> V3Reader::Instance(const std::string& instanceGU
   V3ServiceInstance instance;
   const Answer answer = Read(*connection_, path, kWhole, instance);
   if (!answer.ok()) return ReadFailure(path, answer);
+  if (instance.Guid.empty()) {
+    return core::Fail("failed to get " + path + ": the answer gives no guid for the service instance");
+  }
   return instance;
 }
 
@@ -72,7 +80,14 @@ core::Result<PlanWithOffering> V3Reader::Plan(const std::string& planGUID) const
   const Answer answer = Read(*connection_, path, kWhole, plan);
   if (!answer.ok()) return ReadFailure(path, answer);
 
+  if (plan.Guid.empty()) {
+    return core::Fail("failed to get " + path + ": the answer gives no guid for the service plan");
+  }
   const std::string& offeringGUID = plan.Relationships.ServiceOffering.Data.Guid;
+  if (offeringGUID.empty()) {
+    return core::Fail("failed to get " + path + ": the answer names no service offering of the plan");
+  }
+  // An included offering counts only under the guid the plan names.
   for (auto& offering : plan.Included.ServiceOfferings) {
     if (offering.Guid != offeringGUID) continue;
     return PlanWithOffering{std::move(plan.BrokerCatalog.Id), OfferingOf(offering)};

@@ -476,6 +476,48 @@ core::Result<Value> Decoder::Next() {
   return core::Fail(error_);
 }
 
+// A top-level []string: a zero delta, the count, then each string; the
+// checks and failures are those of ReadTopValue for the same value.
+void Decoder::ReadStrings(const std::function<void(std::string_view)>& each) {
+  if (ReadUint() != 0) Fail("non-zero field delta before a single value");
+  const uint64_t count = ReadUint();
+  for (uint64_t i = 0; i < count && !failed_; ++i) {
+    if (pos_ >= message_.size()) {
+      Fail("slice of " + Num(count) + " elements exceeds the message");
+      return;
+    }
+    size_t length = 0;
+    if (!ReadLength(length, "string")) return;
+    each(std::string_view(message_).substr(pos_, length));
+    pos_ += length;
+  }
+}
+
+core::Status Decoder::NextStrings(const std::function<void(std::string_view)>& each) {
+  if (!failed_) {
+    const TypeId id = ReadTypeSequence(false);
+    if (!failed_ && Check(id)) {
+      const WireType* type = Defined(id);
+      if (type != nullptr && type->kind == WireType::Kind::Slice && type->elem == kString) {
+        ReadStrings(each);
+        if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
+        if (!failed_) return {};
+      } else {
+        // Any other type: read as a tree, judged as the typed read judges it.
+        Value value = ReadTopValue(id, 0);
+        if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
+        if (!failed_) {
+          auto list = AsStringList(value);
+          if (!list.ok()) return list.error();
+          for (const std::string& item : *list) each(item);
+          return {};
+        }
+      }
+    }
+  }
+  return core::Fail(error_);
+}
+
 core::Result<std::vector<Value>> DecodeStream(std::string_view bytes) {
   BufferReader reader(bytes);
   Decoder decoder(reader);

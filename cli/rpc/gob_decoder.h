@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,6 +56,12 @@ class Decoder {
   // The next value with the type definitions before it. A stream that ends
   // cleanly before the value fails with "EOF" and sets at_eof().
   core::Result<Value> Next();
+  // The next value, a list of strings, handed to each element by element
+  // without building the list: reading it costs the message and no more,
+  // however many elements it has. A value of another type fails as
+  // AsStringList fails. After a failure, the elements already handed out
+  // are to be dropped.
+  core::Status NextStrings(const std::function<void(std::string_view)>& each);
   bool at_eof() const { return at_eof_; }
 
  private:
@@ -71,6 +78,7 @@ class Decoder {
   Value ReadValue(TypeId id, int depth);
   Value ReadStruct(const WireType& type, int depth);
   Value ReadInterface(int depth);
+  void ReadStrings(const std::function<void(std::string_view)>& each);
 
   Reader& reader_;
   std::map<TypeId, WireType> types_;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/rpc/client.h"
+#include "cli/rpc/caller.h"
 #include "cli/rpc/plugin_host.h"
 
 namespace rpc {
@@ -28,6 +28,10 @@ class HostConnection : public PluginHost {
   // output lines.
   core::Result<std::vector<std::string>> CliCommandWithoutTerminalOutput(
       const std::vector<std::string>& args) override;
+  // The same three calls; the output lines are handed over as they are
+  // decoded, without a list of them.
+  core::Status CliCommandOutput(const std::vector<std::string>& args,
+                                const LineSink& line) override;
   // Org and space come as structs holding an embedded OrganizationFields /
   // SpaceFields struct, whose Guid and Name are read by name.
   core::Result<cf::OrgFields> GetCurrentOrg() override;
@@ -40,9 +44,9 @@ class HostConnection : public PluginHost {
   core::Result<bool> SetPluginMetadata(const PluginMetadata& record) override;
 
  private:
-  core::Result<gob::Value> CallOnce(std::string_view method, const Client::Argument& argument);
+  core::Result<gob::Value> CallOnce(std::string_view method, const Caller::Argument& argument);
   core::Result<std::string> Text(std::string_view method);
-  core::Result<bool> Flag(std::string_view method, const Client::Argument& argument);
+  core::Result<bool> Flag(std::string_view method, const Caller::Argument& argument);
 
   std::string port_;
 };
