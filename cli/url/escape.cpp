@@ -69,6 +69,7 @@ bool ShouldEscape(unsigned char c, Mode mode) {
         case Mode::UserPassword:
           return c == '@' || c == '/' || c == '?' || c == ':';
         case Mode::QueryComponent:
+        case Mode::Unreserved:
           return true;
         case Mode::Fragment:
           return false;
