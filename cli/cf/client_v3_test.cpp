@@ -124,8 +124,14 @@ TEST(InstanceByNameTest, HostFailureThatMeansV2IsOffLeadsToTheV3List) {
        "failed to get service-instance guid: Service instance my db,1% not found"},
       {"empty list", kRemoved, Lines{List("")}, "",
        "failed to get service-instance guid: Service instance my db,1% not found"},
+      // An error document is the API's answer, in its own words.
       {"v3 error document", kOff, Lines{kV3Error}, "",
-       "failed to get service-instance guid: " + kOff},
+       "failed to get service-instance guid: failed to get " + kListPath + ": " + kV3ErrorText},
+      {"v2 error document", kRemoved, Lines{kV2Error}, "",
+       "failed to get service-instance guid: failed to get " + kListPath + ": " + kV2ErrorText},
+      {"exact name without guid", kOff, Lines{List(InstanceV3(kName, "", "plan-guid"))}, "",
+       "failed to get service-instance guid: failed to get " + kListPath +
+           R"(: the answer gives no guid for service instance "my db,1%")"},
       {"not JSON", kOff, Lines{kProxyText}, "", "failed to get service-instance guid: " + kOff},
       {"curl fails", kRemoved, core::Fail("Error executing cli core command"), "",
        "failed to get service-instance guid: " + kRemoved},
@@ -264,7 +270,7 @@ TEST(ResolutionV3Test, Failures) {
   const std::string userProvided =
       R"({"guid":"inst-guid","name":"creds","type":"user-provided","relationships":{}})";
   const std::string noOffering =
-      R"({"broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":)"
+      R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":)"
       R"({"data":{"guid":"off-guid"}}},"included":{"service_offerings":[]}})";
   struct Case {
     std::string name;
@@ -307,6 +313,58 @@ TEST(ResolutionV3Test, Failures) {
     EXPECT_EQ(plan.error().message, c.message);
     ASSERT_FALSE(service.ok());
     EXPECT_EQ(service.error().message, c.message);
+  }
+}
+
+// A resource without its identifier fails its read: it would otherwise
+// name no instance on the lifecycle API, or match an offering by chance.
+TEST(ResolutionV3Test, ResourcesWithoutGuid) {
+  const auto without = [](std::string text, const std::string& member) {
+    return text.replace(text.find(member), member.size(), "");
+  };
+  const std::string plan = PlanV3("{}");
+  struct Case {
+    std::string name;
+    std::string instance;  // answer of kInstanceV3Path
+    std::string plan;      // answer of kPlanV3Path
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"instance without guid",
+       without(InstanceV3("db", "inst-guid", "plan-guid"), R"("guid":"inst-guid",)"), plan,
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"instance with empty guid", InstanceV3("db", "", "plan-guid"), plan,
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"plan without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("guid":"plan-guid",)"),
+       "failed to get " + kPlanV3Path + ": the answer gives no guid for the service plan"},
+      {"plan without offering relationship", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)"),
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      // The relationship is empty and so is one included offering's guid.
+      {"both without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
+       R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
+       R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})",
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      {"included offering without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("guid":"off-guid","name":"postgres",)"),
+       "failed to get " + kPlanV3Path +
+           R"(: the answer does not include service offering "off-guid")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCliConnection host;
+    host.Curl(kInstancePath, Lines{kProxyText});
+    host.Curl(kInstanceV3Path, Lines{c.instance});
+    host.Curl(kPlanV3Path, Lines{c.plan});
+    Client client = NewClient(host);
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_FALSE(service.ok());
+    EXPECT_EQ(service.error().message, c.message);
+    auto plan = client.GetServicePlan("inst-guid");
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, c.message);
   }
 }
 

@@ -3,31 +3,6 @@
 #include "cli/url/url.h"
 
 namespace cf {
-namespace {
-
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-std::string PercentEncode(std::string_view text) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (Unreserved(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xF]);
-    }
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string FilterValue(std::string_view value) {
   std::string piece;
@@ -41,7 +16,7 @@ std::string FilterValue(std::string_view value) {
       piece.push_back(c);
     }
   }
-  return PercentEncode(piece);
+  return url::PercentEncode(piece);
 }
 
 core::Result<std::string> LinkPath(std::string_view href) {

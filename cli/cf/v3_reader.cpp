@@ -43,8 +43,8 @@ core::Result<V3ServiceInstance> V3Reader::InstanceByName(
   for (auto& instance : list.Resources) {
     if (instance.Name != instanceName) continue;
     if (instance.Guid.empty()) {
-      return core::Fail("failed to get " + path + ": the answer gives no guid for service instance \"" +
-                        instanceName + "\"");
+      return core::Fail("failed to get " + path +
+                        ": the answer gives no guid for service instance \"" + instanceName + "\"");
     }
     return std::move(instance);
   }
@@ -57,7 +57,8 @@ core::Result<V3ServiceInstance> V3Reader::Instance(const std::string& instanceGU
   const Answer answer = Read(*connection_, path, kWhole, instance);
   if (!answer.ok()) return ReadFailure(path, answer);
   if (instance.Guid.empty()) {
-    return core::Fail("failed to get " + path + ": the answer gives no guid for the service instance");
+    return core::Fail("failed to get " + path +
+                      ": the answer gives no guid for the service instance");
   }
   return instance;
 }
@@ -85,7 +86,8 @@ core::Result<PlanWithOffering> V3Reader::Plan(const std::string& planGUID) const
   }
   const std::string& offeringGUID = plan.Relationships.ServiceOffering.Data.Guid;
   if (offeringGUID.empty()) {
-    return core::Fail("failed to get " + path + ": the answer names no service offering of the plan");
+    return core::Fail("failed to get " + path +
+                      ": the answer names no service offering of the plan");
   }
   // An included offering counts only under the guid the plan names.
   for (auto& offering : plan.Included.ServiceOfferings) {

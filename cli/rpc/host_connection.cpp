@@ -80,7 +80,8 @@ core::Result<cf::SpaceFields> HostConnection::GetCurrentSpace() {
 core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminalOutput(
     const std::vector<std::string>& args) {
   std::vector<std::string> lines;
-  auto output = CliCommandOutput(args, [&lines](std::string_view line) { lines.emplace_back(line); });
+  auto output =
+      CliCommandOutput(args, [&lines](std::string_view line) { lines.emplace_back(line); });
   if (!output.ok()) return output.error();
   return lines;
 }

@@ -197,7 +197,8 @@ TEST(InfoFromCFTest, WithoutV2ResolvesWithThreeHostCommands) {
       R"({"resources":[{"guid":"inst-guid","name":"My DB ","type":"managed","relationships":)"
       R"({"service_plan":{"data":{"guid":"plan-guid"}}}}]})";
   const std::string plan =
-      R"({"broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":{"data":)"
+      R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},"relationships":)"
+      R"({"service_offering":{"data":)"
       R"({"guid":"o"}}},"included":{"service_offerings":[{"guid":"o","name":"postgres",)"
       R"("broker_catalog":{"id":"pg-id","metadata":%s}}]}})";
   const std::string supported = R"({"kovo":true,"kovoAPI":"https://k"})";
