@@ -333,6 +333,43 @@ Value Decoder::ReadTopValue(TypeId id, int depth) {
   return ReadValue(id, depth);
 }
 
+// A value of a predefined type other than interface; false for any other id.
+bool Decoder::ReadBasic(TypeId id, Value& value) {
+  size_t length = 0;
+  switch (id) {
+    case kBool:
+      value.kind = Value::Kind::Bool;
+      value.number = ReadUint() != 0 ? 1 : 0;
+      return true;
+    case kInt:
+      value.kind = Value::Kind::Int;
+      value.number = static_cast<uint64_t>(ReadInt());
+      return true;
+    case kUint:
+      value.kind = Value::Kind::Uint;
+      value.number = ReadUint();
+      return true;
+    case kFloat:
+      value.kind = Value::Kind::Float;
+      value.number = ReverseBytes(ReadUint());
+      return true;
+    case kComplex:
+      value.kind = Value::Kind::Complex;
+      value.number = ReverseBytes(ReadUint());
+      value.imag = ReverseBytes(ReadUint());
+      return true;
+    case kBytes:
+    case kString:
+      value.kind = id == kString ? Value::Kind::String : Value::Kind::Bytes;
+      if (!ReadLength(length, "string")) return true;
+      value.text.assign(message_, pos_, length);
+      pos_ += length;
+      return true;
+    default:
+      return false;
+  }
+}
+
 Value Decoder::ReadValue(TypeId id, int depth) {
   Value value;
   if (failed_) return value;
@@ -340,41 +377,9 @@ Value Decoder::ReadValue(TypeId id, int depth) {
     Fail("values nested deeper than " + Num(int64_t{kMaxDepth}) + " levels");
     return value;
   }
+  if (ReadBasic(id, value)) return value;
+  if (id == kInterface) return ReadInterface(depth);
   size_t length = 0;
-  switch (id) {
-    case kBool:
-      value.kind = Value::Kind::Bool;
-      value.number = ReadUint() != 0 ? 1 : 0;
-      return value;
-    case kInt:
-      value.kind = Value::Kind::Int;
-      value.number = static_cast<uint64_t>(ReadInt());
-      return value;
-    case kUint:
-      value.kind = Value::Kind::Uint;
-      value.number = ReadUint();
-      return value;
-    case kFloat:
-      value.kind = Value::Kind::Float;
-      value.number = ReverseBytes(ReadUint());
-      return value;
-    case kComplex:
-      value.kind = Value::Kind::Complex;
-      value.number = ReverseBytes(ReadUint());
-      value.imag = ReverseBytes(ReadUint());
-      return value;
-    case kBytes:
-    case kString:
-      value.kind = id == kString ? Value::Kind::String : Value::Kind::Bytes;
-      if (!ReadLength(length, "string")) return value;
-      value.text.assign(message_, pos_, length);
-      pos_ += length;
-      return value;
-    case kInterface:
-      return ReadInterface(depth);
-    default:
-      break;
-  }
   const WireType* type = Defined(id);
   if (type == nullptr) {
     Fail("undefined type id " + Num(id));

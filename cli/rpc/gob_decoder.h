@@ -75,6 +75,7 @@ class Decoder {
   bool Check(TypeId id);
   const WireType* Defined(TypeId id) const;
   Value ReadTopValue(TypeId id, int depth);
+  bool ReadBasic(TypeId id, Value& value);
   Value ReadValue(TypeId id, int depth);
   Value ReadStruct(const WireType& type, int depth);
   Value ReadInterface(int depth);

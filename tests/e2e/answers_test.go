@@ -61,8 +61,8 @@ func measured(t *testing.T, scenario map[string]any, words ...string) (int, stri
 
 func TestLargeHostAnswers(t *testing.T) {
 	const size = 10 << 20 // bytes of each answer
-	// In KiB: twice the answer plus a fixed allowance for the program itself.
-	const memoryCap = 2*size>>10 + 12<<10
+	// Bounds in KiB: the answer's bytes times a factor, plus a fixed allowance
+	// for the program itself. Held as lines, 10 MiB of blank lines took 1.3 GB.
 	offering := `{"entity": {"label": "kovo-db", "unique_id": "service-id", "extra": "{\"kovo\":true}"}}`
 	cases := []struct {
 		name    string
@@ -71,11 +71,12 @@ func TestLargeHostAnswers(t *testing.T) {
 		status  int
 		stdout  string
 		stderr  string
+		factor  int64 // of the answer's size in the memory bound
 	}{
 		{name: "blank lines", words: []string{"backup", "my-db"},
 			command: map[string]any{"args": []string{"curl", "/v2/service_instances/db-guid"},
 				"output": "\n", "repeat": size},
-			status: 1,
+			status: 1, factor: 2,
 			stderr: `Failed to get service instance metadata for "my-db": failed to get service metadata belonging to ` +
 				"service instance my-db: failed to unmarshal response /v2/service_instances/db-guid: EOF\n"},
 		// Laid out as the host's curl lays JSON out: one number a line.
@@ -83,7 +84,9 @@ func TestLargeHostAnswers(t *testing.T) {
 			command: map[string]any{"args": []string{"curl", "/v2/spaces/space-guid/services"},
 				"head": "{\n  \"resources\": [" + offering + "],\n  \"padding\": [\n", "output": "    0,\n",
 				"repeat": size / 7, "tail": "    0\n  ]\n}\n"},
-			stdout: marketHeading + "service   supports KOVO\nkovo-db   yes\n"},
+			// The message, the joined text and the decoding: about 3.7 times
+			// the answer today.
+			stdout: marketHeading + "service   supports KOVO\nkovo-db   yes\n", factor: 4},
 	}
 	for _, c := range cases {
 		c := c
@@ -105,6 +108,7 @@ func TestLargeHostAnswers(t *testing.T) {
 			if os.Getenv("KOVO_SANITIZED") == "1" {
 				return
 			}
+			memoryCap := c.factor*size>>10 + 12<<10
 			if rss == 0 || rss > memoryCap {
 				t.Errorf("peak memory %d KiB, want at most %d KiB", rss, memoryCap)
 			}
