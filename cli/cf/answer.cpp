@@ -116,14 +116,10 @@ std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view bo
   return std::nullopt;
 }
 
-// Runs "curl PATH" and joins the output lines with nothing between them,
-// as they arrive: the answer is never held as a list of lines.
+// Runs "curl PATH" and joins the output lines with nothing between them;
+// the answer is never held as a list of lines.
 core::Result<std::string> Curl(CliConnection& connection, const std::string& path) {
-  std::string joined;
-  auto output = connection.CliCommandOutput(
-      {"curl", path}, [&joined](std::string_view line) { joined.append(line); });
-  if (!output.ok()) return output.error();
-  return joined;
+  return connection.CliCommandJoined({"curl", path});
 }
 
 }  // namespace

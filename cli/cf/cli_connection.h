@@ -45,6 +45,14 @@ class CliConnection {
     for (const auto& text : *lines) line(text);
     return {};
   }
+  // The same command's output lines joined with nothing between them (the
+  // line ends the host removed are not put back).
+  virtual core::Result<std::string> CliCommandJoined(const std::vector<std::string>& args) {
+    std::string joined;
+    auto output = CliCommandOutput(args, [&joined](std::string_view line) { joined.append(line); });
+    if (!output.ok()) return output.error();
+    return joined;
+  }
   virtual core::Result<OrgFields> GetCurrentOrg() = 0;
   virtual core::Result<SpaceFields> GetCurrentSpace() = 0;
   virtual core::Result<std::string> Username() = 0;

@@ -71,15 +71,27 @@ core::Status Caller::CallForStrings(std::string_view method, const Argument& arg
   const std::string call = std::string(kService) + "." + std::string(method);
   auto error = Exchange(call, argument);
   if (!error.ok()) return error.error();
-  if (!error->empty()) {
-    // The reply of a failed call is an empty struct, still to be read.
-    auto reply = decoder_.Next();
-    if (!reply.ok()) return Break(call, "reading reply", reply.error());
-    return core::Fail(*error);
-  }
+  if (!error->empty()) return Refused(call, *error);
   auto read = decoder_.NextStrings(each);
   if (!read.ok()) return Break(call, "reading reply", read.error());
   return {};
+}
+
+core::Result<std::string> Caller::CallJoined(std::string_view method, const Argument& argument) {
+  const std::string call = std::string(kService) + "." + std::string(method);
+  auto error = Exchange(call, argument);
+  if (!error.ok()) return error.error();
+  if (!error->empty()) return Refused(call, *error);
+  auto text = decoder_.NextJoined();
+  if (!text.ok()) return Break(call, "reading reply", text.error());
+  return text;
+}
+
+core::Error Caller::Refused(const std::string& call, const std::string& error) {
+  // The reply of a failed call is an empty struct, still to be read.
+  auto reply = decoder_.Next();
+  if (!reply.ok()) return Break(call, "reading reply", reply.error());
+  return core::Fail(error);
 }
 
 }  // namespace rpc

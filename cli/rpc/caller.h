@@ -35,6 +35,9 @@ class Caller {
   // to each as it is read (see gob::Decoder::NextStrings).
   core::Status CallForStrings(std::string_view method, const Argument& argument,
                               const std::function<void(std::string_view)>& each);
+  // Calls a method whose reply is a list of strings; gives them joined with
+  // nothing between them (see gob::Decoder::NextJoined).
+  core::Result<std::string> CallJoined(std::string_view method, const Argument& argument);
 
  private:
   explicit Caller(std::unique_ptr<Connection> connection);
@@ -43,6 +46,9 @@ class Caller {
   // text (empty when the call succeeded), or the failure that broke the
   // connection.
   core::Result<std::string> Exchange(const std::string& call, const Argument& argument);
+  // After a header with an Error text: reads the (empty) reply and gives
+  // the failure.
+  core::Error Refused(const std::string& call, const std::string& error);
 
   std::unique_ptr<Connection> connection_;
   gob::Encoder encoder_;

@@ -523,6 +523,21 @@ core::Status Decoder::NextStrings(const std::function<void(std::string_view)>& e
   return core::Fail(error_);
 }
 
+core::Result<std::string> Decoder::NextJoined() {
+  // Each string moves down over the bytes already read, within the buffer.
+  size_t joined = 0;
+  auto read = NextStrings([this, &joined](std::string_view text) {
+    std::memmove(message_.data() + joined, text.data(), text.size());
+    joined += text.size();
+  });
+  if (!read.ok()) return read.error();
+  std::string text = std::move(message_);
+  text.resize(joined);
+  message_.clear();
+  pos_ = 0;
+  return text;
+}
+
 core::Result<std::vector<Value>> DecodeStream(std::string_view bytes) {
   BufferReader reader(bytes);
   Decoder decoder(reader);

@@ -62,6 +62,10 @@ class Decoder {
   // AsStringList fails. After a failure, the elements already handed out
   // are to be dropped.
   core::Status NextStrings(const std::function<void(std::string_view)>& each);
+  // The next value, a list of strings, as one text: the strings joined with
+  // nothing between them, made in the message's own buffer, so that reading
+  // it costs the message and no more.
+  core::Result<std::string> NextJoined();
   bool at_eof() const { return at_eof_; }
 
  private:

@@ -203,6 +203,8 @@ TEST(GobDecoder, StringsOneByOneAsTheTypedReadGivesThem) {
   };
   const std::vector<Case> cases = {
       {"lines", strings + Msg(I(65) + U(0) + U(3) + Str("{") + Str("") + Str("}"))},
+      {"lines then more", strings + Msg(I(65) + U(0) + U(2) + Str("ab") + Str("c")) +
+                              Msg(I(kString) + U(0) + Str("after"))},
       {"many blank lines", strings + Msg(I(65) + U(0) + U(100000) + blank)},
       {"no lines", strings + Msg(I(65) + U(0) + U(0))},
       {"count beyond the message", strings + Msg(I(65) + U(0) + U(3) + Str("a"))},
@@ -234,6 +236,21 @@ TEST(GobDecoder, StringsOneByOneAsTheTypedReadGivesThem) {
         [&got](std::string_view item) { got.append("[").append(item).append("]"); });
     if (!read.ok()) got = "failed: " + read.error().message;
     EXPECT_EQ(got, want);
+
+    // Joined in the message's buffer: the same text without the brackets.
+    std::string flat = want;
+    if (!flat.starts_with("failed: ")) {
+      std::erase(flat, '[');
+      std::erase(flat, ']');
+    }
+    BufferReader again(c.stream);
+    Decoder joiner(again);
+    auto joined = joiner.NextJoined();
+    EXPECT_EQ(joined.ok() ? *joined : "failed: " + joined.error().message, flat);
+    // The buffer given away, the stream reads on.
+    if (joined.ok() && again.remaining() > 0) {
+      EXPECT_TRUE(joiner.Next().ok());
+    }
   }
 }
 

@@ -88,6 +88,27 @@ core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminal
 
 core::Status HostConnection::CliCommandOutput(const std::vector<std::string>& args,
                                               const LineSink& line) {
+  return RunCommand(args, [&line](Caller& c, const Caller::Argument& argument, bool wanted) {
+    return c.CallForStrings("GetOutputAndReset", argument, [&](std::string_view text) {
+      if (wanted) line(text);
+    });
+  });
+}
+
+core::Result<std::string> HostConnection::CliCommandJoined(const std::vector<std::string>& args) {
+  std::string joined;
+  auto run = RunCommand(args, [&joined](Caller& c, const Caller::Argument& argument, bool wanted) {
+    auto text = c.CallJoined("GetOutputAndReset", argument);
+    if (!text.ok()) return core::Status(text.error());
+    if (wanted) joined = std::move(*text);
+    return core::Status();
+  });
+  if (!run.ok()) return run.error();
+  return joined;
+}
+
+core::Status HostConnection::RunCommand(const std::vector<std::string>& args,
+                                        const OutputReader& read) {
   auto caller = Caller::Dial(port_);
   if (!caller.ok()) return core::Fail("Error executing cli core command");
   Caller& c = **caller;
@@ -100,13 +121,10 @@ core::Status HostConnection::CliCommandOutput(const std::vector<std::string>& ar
       "CallCoreCommand",
       c.Call("CallCoreCommand", [&args](gob::Encoder& e) { e.StringList(args); }), gob::AsBool);
   if (called.ok()) success = *called;
-  // The lines count only when the earlier calls leave nothing to report.
+  // The output counts only when the earlier calls leave nothing to report.
   const bool wanted = disabled.ok() && called.ok() && success;
-  auto output = c.CallForStrings(
-      "GetOutputAndReset", [success](gob::Encoder& e) { e.Bool(success); },
-      [&](std::string_view text) {
-        if (wanted) line(text);
-      });
+  auto output = read(
+      c, [success](gob::Encoder& e) { e.Bool(success); }, wanted);
 
   if (!disabled.ok()) return disabled.error();
   if (!called.ok()) return called.error();

@@ -4,6 +4,7 @@
 // text unchanged, or name the call and what went wrong on the wire.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,8 @@ class HostConnection : public PluginHost {
   // decoded, without a list of them.
   core::Status CliCommandOutput(const std::vector<std::string>& args,
                                 const LineSink& line) override;
+  // The same three calls; the lines are joined inside the reply's buffer.
+  core::Result<std::string> CliCommandJoined(const std::vector<std::string>& args) override;
   // Org and space come as structs holding an embedded OrganizationFields /
   // SpaceFields struct, whose Guid and Name are read by name.
   core::Result<cf::OrgFields> GetCurrentOrg() override;
@@ -47,6 +50,13 @@ class HostConnection : public PluginHost {
   core::Result<gob::Value> CallOnce(std::string_view method, const Caller::Argument& argument);
   core::Result<std::string> Text(std::string_view method);
   core::Result<bool> Flag(std::string_view method, const Caller::Argument& argument);
+  // Reads the output of a command: wanted is false when the earlier calls
+  // already decided the outcome (the reply is still read).
+  using OutputReader =
+      std::function<core::Status(Caller& caller, const Caller::Argument& argument, bool wanted)>;
+  // DisableTerminalOutput, CallCoreCommand, then GetOutputAndReset through
+  // read, on one connection, with the failures in their order.
+  core::Status RunCommand(const std::vector<std::string>& args, const OutputReader& read);
 
   std::string port_;
 };

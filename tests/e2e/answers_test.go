@@ -84,9 +84,7 @@ func TestLargeHostAnswers(t *testing.T) {
 			command: map[string]any{"args": []string{"curl", "/v2/spaces/space-guid/services"},
 				"head": "{\n  \"resources\": [" + offering + "],\n  \"padding\": [\n", "output": "    0,\n",
 				"repeat": size / 7, "tail": "    0\n  ]\n}\n"},
-			// The message, the joined text and the decoding: about 3.7 times
-			// the answer today.
-			stdout: marketHeading + "service   supports KOVO\nkovo-db   yes\n", factor: 4},
+			stdout: marketHeading + "service   supports KOVO\nkovo-db   yes\n", factor: 2},
 	}
 	for _, c := range cases {
 		c := c
