@@ -226,8 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Decode<cf::V3ServicePlan>(whole);
   Decode<cf::V3ServiceOfferings>(whole);
   for (const bool first_value : {false, true}) {
-    (void)cf::V2Disabled(text, first_value);
-    (void)cf::CloudControllerError(text, first_value);
+    cf::ServiceInstance instance;
+    (void)cf::DecodeAnswer(text, cf::Decoding{first_value, true},
+                           [&instance](json::Fields& f) { instance.Bind(f); });
   }
   (void)cf::LinkPath(text);
   (void)cf::FilterValue(text);

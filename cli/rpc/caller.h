@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "cli/core/result.h"
@@ -22,18 +23,32 @@ namespace rpc {
 // The host's RPC service.
 inline constexpr std::string_view kService = "CliRpcCmd";
 
-class Client {
+class Caller {
  public:
-  static core::Result<std::unique_ptr<Client>> Dial(std::string_view port);
+  static core::Result<std::unique_ptr<Caller>> Dial(std::string_view port);
 
   // Writes the call's argument.
   using Argument = std::function<void(gob::Encoder&)>;
   // Calls CliRpcCmd.<method>; gives the reply value.
   core::Result<gob::Value> Call(std::string_view method, const Argument& argument);
+  // Calls a method whose reply is a list of strings and hands each string
+  // to each as it is read (see gob::Decoder::NextStrings).
+  core::Status CallForStrings(std::string_view method, const Argument& argument,
+                              const std::function<void(std::string_view)>& each);
+  // Calls a method whose reply is a list of strings; gives them joined with
+  // nothing between them (see gob::Decoder::NextJoined).
+  core::Result<std::string> CallJoined(std::string_view method, const Argument& argument);
 
  private:
-  explicit Client(std::unique_ptr<Connection> connection);
+  explicit Caller(std::unique_ptr<Connection> connection);
   core::Error Break(const std::string& call, std::string_view step, const core::Error& cause);
+  // Sends the request and reads the response header: the header's Error
+  // text (empty when the call succeeded), or the failure that broke the
+  // connection.
+  core::Result<std::string> Exchange(const std::string& call, const Argument& argument);
+  // After a header with an Error text: reads the (empty) reply and gives
+  // the failure.
+  core::Error Refused(const std::string& call, const std::string& error);
 
   std::unique_ptr<Connection> connection_;
   gob::Encoder encoder_;
