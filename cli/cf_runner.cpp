@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kAttempts = 5;
 constexpr std::chrono::milliseconds kPause{200};
+// The status of a Go program that panics.
+constexpr int kPanicStatus = 2;
 
 std::string VersionText(const VersionType& v) {
   return std::to_string(v.Major) + "." + std::to_string(v.Minor) + "." + std::to_string(v.Build);
@@ -40,8 +42,16 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
     reached = host->Reach();
   }
 
+  core::Result<PluginMetadata> metadata = plugin.GetMetadata();
+  if (!metadata.ok()) {
+    env.out.flush();
+    env.err << "panic: " << metadata.error().message << "\n";
+    env.err.flush();
+    return kPanicStatus;
+  }
+
   if (argv.size() == 3 && argv[2] == "SendMetadata") {
-    auto accepted = host->SetPluginMetadata(plugin.GetMetadata());
+    auto accepted = host->SetPluginMetadata(*metadata);
     if (!accepted.ok()) {
       console::WriteMessage(env.out, accepted.error().message);
       return 1;
@@ -49,8 +59,7 @@ int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const
     return *accepted ? 0 : 1;
   }
 
-  PluginMetadata metadata = plugin.GetMetadata();
-  const VersionType& min = metadata.MinCliVersion;
+  const VersionType& min = metadata->MinCliVersion;
   if (min.Major != 0 || min.Minor != 0 || min.Build != 0) {
     std::string wanted = VersionText(min);
     auto recent = host->IsMinCliVersion(wanted);
@@ -90,6 +99,7 @@ int CFCLIRunner::StartOn(const std::vector<std::string>& argv) {
       },
       [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); },
       std::cout,
+      std::cerr,
   };
   return StartPlugin(plugin, argv, env);
 }

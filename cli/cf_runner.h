@@ -23,12 +23,15 @@ struct Environment {
   std::function<std::unique_ptr<rpc::PluginHost>(const std::string& contact)> connect;
   // The wait after a failed attempt to reach the host.
   std::function<void(std::chrono::milliseconds)> pause;
-  // Standard output.
+  // Standard output and standard error.
   std::ostream& out;
+  std::ostream& err;
 };
 
 // The start-up steps for the program arguments argv (program name first),
-// then the plugin's Run with every word after the contact information.
+// then the plugin's Run with every word after the contact information. A
+// plugin whose metadata cannot be built (a bad build version) ends as a Go
+// panic does: "panic: REASON" on the error stream and status 2.
 int StartPlugin(BasicPlugin& plugin, const std::vector<std::string>& argv, const Environment& env);
 
 class CFCLIRunner {

@@ -63,10 +63,12 @@ class ScriptedHost : public rpc::PluginHost {
 struct Outcome {
   int status;
   std::string out;
+  std::string err;
 };
 
-Outcome Start(Script& script, const std::vector<std::string>& argv) {
-  std::ostringstream out;
+Outcome Start(Script& script, const std::vector<std::string>& argv,
+              std::string_view version_text = version) {
+  std::ostringstream out, err;
   Environment env{
       [&script](const std::string& contact) -> std::unique_ptr<rpc::PluginHost> {
         script.contact = contact;
@@ -74,10 +76,11 @@ Outcome Start(Script& script, const std::vector<std::string>& argv) {
       },
       [&script](std::chrono::milliseconds wait) { script.pauses.push_back(wait); },
       out,
+      err,
   };
-  BasicPlugin plugin;
+  BasicPlugin plugin(version_text);
   int status = StartPlugin(plugin, argv, env);
-  return {status, out.str()};
+  return {status, out.str(), err.str()};
 }
 
 using Calls = std::vector<std::string>;
@@ -133,6 +136,22 @@ TEST(StartPlugin, HandsTheRecordOverAtInstall) {
     EXPECT_EQ(script.calls, (Calls{"Reach", "SetPluginMetadata"}));
     ASSERT_EQ(script.received.size(), 1u);
     EXPECT_EQ(script.received[0].Name, "Solvane");
+  }
+}
+
+// A bad build version ends start-up as a Go panic would, once the host is
+// reached, whatever was asked; nothing goes to the host.
+TEST(StartPlugin, ABadBuildVersionEndsLikeAPanic) {
+  for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+           {"kovo", "4000", "SendMetadata"}, {"kovo", "4000", "kovo", "backup", "db"}}) {
+    Script script;
+    Outcome got = Start(script, argv, "v1.0.0");
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err,
+              "panic: invalid semantic version \"v1.0.0\": major number \"v1\" is not a "
+              "number\n");
+    EXPECT_EQ(script.calls, Calls{"Reach"});
   }
 }
 

@@ -14,6 +14,9 @@ namespace shell {
 
 namespace {
 
+// The status of a run stopped with Ctrl-C, as shells report SIGINT.
+constexpr int kInterrupted = 130;
+
 // The one line every instance operation writes when it fails, status 1.
 int failed(const DriverIO& io, std::string_view action, const std::string& name,
            const core::Error& cause) {
@@ -48,7 +51,7 @@ int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const Driv
     console::WriteMessage(io.err, "Failed to list marketplace: " + listing.error().message);
     return 1;
   }
-  listing->PrintMarketplace(io.in, io.out);
+  listing->PrintMarketplace(io.out);
   return 0;
 }
 
@@ -93,6 +96,7 @@ int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClie
     io.err.flush();
     auto answer = io.confirmation.Ask(console::Shown(
         "Really restore the service instance " + info->Name + "?", console::LineFeeds::kShow));
+    if (answer.ok() && *answer == console::Answer::kInterrupt) return kInterrupted;
     if (!answer.ok() || *answer != console::Answer::kProceed) {
       io.err << "Operation cancelled.\n";
       return 0;
@@ -117,7 +121,7 @@ int listBackup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
   if (!backups.ok()) {
     return failed(io, "Failed to list backups for service instance", info->Name, backups.error());
   }
-  backups->Print(io.in, io.out);
+  backups->Print(io.out);
   return 0;
 }
 
@@ -130,7 +134,7 @@ int getStatus(const cf::Metadata& cfMetadata, cf::Client& cfClient,
   if (!status.ok()) {
     return failed(io, "Failed to get status for service instance", info->Name, status.error());
   }
-  status->Print(io.in, io.out);
+  status->Print(io.out);
   return 0;
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -30,8 +29,9 @@ class Confirmation {
   virtual ~Confirmation() = default;
   // Sets the toolkit up; a failure stops the restore.
   virtual core::Status Init() = 0;
-  // Shows "QUESTION [yN]: " and gives the answer (default no), or a failure
-  // (end of input, read error, a terminal that cannot be prepared).
+  // Shows "QUESTION [yN]: " and gives the answer (default no; kInterrupt
+  // for Ctrl-C), or a failure (end of input, read error, a terminal that
+  // cannot be prepared).
   virtual core::Result<console::Answer> Ask(std::string_view question) = 0;
 };
 
@@ -44,7 +44,6 @@ class ConsolePrompt : public Confirmation {
 
 // Where the drivers print and whom the restore asks.
 struct DriverIO {
-  std::istream& in;
   std::ostream& out;
   std::ostream& err;
   Confirmation& confirmation;
@@ -58,7 +57,8 @@ int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
 
 // Resolves, checks the restore point (when one is given), announces itself,
 // asks unless force, then starts the restore. A declined or failed question
-// gives "Operation cancelled." and status 0 with nothing sent.
+// gives "Operation cancelled." and status 0 with nothing sent; Ctrl-C at the
+// question gives status 130 with nothing more written or sent.
 int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClient& httpClient,
             const std::string& serviceInstanceName, const std::string& backupRef, bool force,
             const std::string& restorePoint, const std::string& targetTimestamp,

@@ -91,9 +91,11 @@ TEST(RestoreDriver, StagesAndOutcomes) {
   };
   const core::Result<console::Answer> yes = console::Answer::kProceed;
   const core::Result<console::Answer> no = console::Answer::kDecline;
+  const core::Result<console::Answer> interrupt = console::Answer::kInterrupt;
   const std::vector<Case> cases = {
       {"confirmed", false, "", 200, {}, yes, 0, "OK\n", kAnnouncement, {kRestore}, 1},
       {"declined", false, "", 200, {}, no, 0, "", kAnnouncement + "Operation cancelled.\n", {}, 1},
+      {"interrupted", false, "", 200, {}, interrupt, 130, "", kAnnouncement, {}, 1},
       {"question failed",
        false,
        "",
@@ -159,9 +161,8 @@ TEST(RestoreDriver, StagesAndOutcomes) {
     ScriptedConfirmation confirmation;
     confirmation.init = c.init;
     confirmation.answer = c.answer;
-    std::istringstream in;
     std::ostringstream out, err;
-    const DriverIO io{in, out, err, confirmation};
+    const DriverIO io{out, err, confirmation};
     const cf::Metadata metadata{"acme", "dev", "alice", "bearer secret"};
 
     const int status =
@@ -200,7 +201,6 @@ TEST(RunPlugin, EmptyArgumentListAsksForASubcommand) {
     core::Result<std::string> Username() override { return cf.Username(); }
   } host;
   ScriptedConfirmation confirmation;
-  std::istringstream in;
   std::ostringstream out, err;
   int clients = 0;
   const RunEnvironment env{"/plugins/kovo", 80,
@@ -208,7 +208,7 @@ TEST(RunPlugin, EmptyArgumentListAsksForASubcommand) {
                              ++clients;
                              return std::make_unique<FakeHTTP>();
                            },
-                           DriverIO{in, out, err, confirmation}};
+                           DriverIO{out, err, confirmation}};
 
   EXPECT_EQ(RunPlugin(host, {}, env), 1);
   EXPECT_EQ(out.str(), "");

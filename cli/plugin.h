@@ -24,14 +24,18 @@ extern const std::string_view version;
 
 class BasicPlugin {
  public:
-  // The record built from `version`. A version text that is not valid is a
-  // build defect: the process ends at once with status 2 and the parser's
-  // error on standard error.
-  PluginMetadata GetMetadata() const;
+  explicit BasicPlugin(std::string_view versionText = version) : versionText_(versionText) {}
+
+  // The record built from the version text. A text that is not valid is a
+  // build defect: the failure says why, and start-up ends like a Go panic.
+  core::Result<PluginMetadata> GetMetadata() const;
 
   // One invocation: args are the words after the host's contact
   // information. Gives the process's exit status.
   int Run(rpc::PluginHost& connection, const std::vector<std::string>& args);
+
+ private:
+  std::string_view versionText_;
 };
 
 // "built from source" gives 0.0.1; otherwise a strict Semantic Versioning
@@ -39,8 +43,7 @@ class BasicPlugin {
 // pre-release and build parts are dropped).
 core::Result<VersionType> versionFromSemver(std::string_view in);
 
-// The record for a given version text (GetMetadata with `version`); ends the
-// process as GetMetadata does when the text is not valid.
-PluginMetadata MetadataFor(std::string_view versionText);
+// The record for a given version text; fails as versionFromSemver does.
+core::Result<PluginMetadata> MetadataFor(std::string_view versionText);
 
 }  // namespace shell

@@ -1,6 +1,5 @@
-#include <cstdio>
-#include <cstdlib>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/plugin.h"
 #include "kovo_version.h"
@@ -22,11 +21,9 @@ constexpr const char* kUsage =
     "       [--force]\n"
     "       [--unencrypted]\n";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using core::ascii::IsDigit;
 
-bool IsIdentifierChar(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool IsIdentifierChar(char c) { return IsDigit(c) || core::ascii::IsLetter(c) || c == '-'; }
 
 bool AllDigits(std::string_view text) {
   for (char c : text) {
@@ -120,14 +117,9 @@ core::Result<VersionType> versionFromSemver(std::string_view in) {
   return triple;
 }
 
-PluginMetadata MetadataFor(std::string_view versionText) {
+core::Result<PluginMetadata> MetadataFor(std::string_view versionText) {
   auto triple = versionFromSemver(versionText);
-  if (!triple.ok()) {
-    // A build defect: end like a Go panic does.
-    std::fprintf(stderr, "panic: %s\n", triple.error().message.c_str());
-    std::fflush(nullptr);
-    std::_Exit(2);
-  }
+  if (!triple.ok()) return triple.error();
   PluginMetadata record;
   record.Name = "Solvane";
   record.Version = *triple;
@@ -140,6 +132,6 @@ PluginMetadata MetadataFor(std::string_view versionText) {
   return record;
 }
 
-PluginMetadata BasicPlugin::GetMetadata() const { return MetadataFor(version); }
+core::Result<PluginMetadata> BasicPlugin::GetMetadata() const { return MetadataFor(versionText_); }
 
 }  // namespace shell

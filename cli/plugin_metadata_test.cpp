@@ -1,5 +1,5 @@
 // The version parser (strict Semantic Versioning 2.0.0) and the record it
-// feeds; a bad build version ends the process like a Go panic.
+// feeds; a bad build version fails the record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,7 +74,9 @@ TEST(VersionFromSemver, RefusesAnythingElse) {
 TEST(GetMetadata, BuildsTheRecordFromTheVersionText) {
   for (const auto& [text, want] : std::vector<std::pair<std::string, VersionType>>{
            {"built from source", {0, 0, 1}}, {"2.4.6-beta+7", {2, 4, 6}}}) {
-    PluginMetadata record = MetadataFor(text);
+    auto built = MetadataFor(text);
+    ASSERT_TRUE(built.ok()) << text;
+    const PluginMetadata& record = *built;
     EXPECT_EQ(record.Version.Major, want.Major);
     EXPECT_EQ(record.Version.Minor, want.Minor);
     EXPECT_EQ(record.Version.Build, want.Build);
@@ -84,7 +86,9 @@ TEST(GetMetadata, BuildsTheRecordFromTheVersionText) {
     EXPECT_EQ(record.MinCliVersion.Minor, 7);
     EXPECT_EQ(record.MinCliVersion.Build, 0);
   }
-  PluginMetadata record = BasicPlugin().GetMetadata();
+  auto built = BasicPlugin().GetMetadata();
+  ASSERT_TRUE(built.ok());
+  const PluginMetadata& record = *built;
   EXPECT_EQ(record.Name, "Solvane");
   ASSERT_EQ(record.Commands.size(), 1u);
   const Command& command = record.Commands[0];
@@ -98,9 +102,11 @@ TEST(GetMetadata, BuildsTheRecordFromTheVersionText) {
   EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 9);
 }
 
-TEST(GetMetadataDeathTest, AnInvalidBuildVersionEndsTheProcess) {
-  EXPECT_EXIT(MetadataFor("v1.0.0"), testing::ExitedWithCode(2),
-              "panic: invalid semantic version \"v1.0.0\": major number \"v1\" is not a number");
+TEST(GetMetadata, AnInvalidBuildVersionFailsTheRecord) {
+  auto built = BasicPlugin("v1.0.0").GetMetadata();
+  ASSERT_FALSE(built.ok());
+  EXPECT_EQ(built.error().message,
+            "invalid semantic version \"v1.0.0\": major number \"v1\" is not a number");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ int BasicPlugin::Run(rpc::PluginHost& connection, const std::vector<std::string>
       [](bool allowUnencrypted, bool skipTLSValidation) -> std::unique_ptr<http::HTTPClient> {
         return std::make_unique<http::HTTP>(http::New(allowUnencrypted, skipTLSValidation));
       },
-      DriverIO{std::cin, std::cout, std::cerr, prompt},
+      DriverIO{std::cout, std::cerr, prompt},
   };
   const int status = RunPlugin(connection, args, env);
   std::cout.flush();

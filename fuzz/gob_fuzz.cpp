@@ -1,8 +1,12 @@
 // Host answers as the plugin reads them: the input is one gob stream from
 // the host. It is decoded whole, decoded again through a reader that hands
 // out the bytes in small pieces (the result must not depend on how the
-// transport splits the stream), and read pairwise as net/rpc responses the
-// way the host client does (header fields by name, then the typed reply).
+// transport splits the stream), read pairwise as net/rpc responses the way
+// the host client does (header fields by name, then the typed reply), and
+// read pairwise once more with each reply taken as a command's output, line
+// by line and joined in place: the lines and failures must be those of the
+// typed read, however many lines the answer has (the seeds hold answers of
+// thousands).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +83,46 @@ void ReadHeader(const Value& header) {
   (void)rpc::gob::StringField(header, "ServiceMethod");
 }
 
+// Each reply read line by line, as a command's output is read, against the
+// typed read of the same value in the whole stream (when it decoded).
+void ReadAsLines(std::string_view bytes, const std::vector<Value>* whole, bool joined) {
+  rpc::gob::BufferReader reader(bytes);
+  rpc::gob::Decoder decoder(reader);
+  size_t index = 0;
+  while (reader.remaining() > 0) {
+    if (!decoder.Next().ok()) return;
+    if (reader.remaining() == 0) return;
+    ++index;
+    std::string lines;
+    core::Status read;
+    if (joined) {
+      auto text = decoder.NextJoined();
+      if (text.ok()) lines = *text;
+      if (!text.ok()) read = text.error();
+    } else {
+      read = decoder.NextStrings(
+          [&lines](std::string_view line) { lines.append(line).push_back('\n'); });
+    }
+    if (whole != nullptr) {
+      Require(index < whole->size());
+      auto typed = rpc::gob::AsStringList((*whole)[index]);
+      Require(read.ok() == typed.ok());
+      if (typed.ok()) {
+        std::string want;
+        for (const std::string& line : *typed) {
+          want.append(line);
+          if (!joined) want.push_back('\n');
+        }
+        Require(lines == want);
+      } else {
+        Require(read.error().message == typed.error().message);
+      }
+    }
+    if (!read.ok()) return;
+    ++index;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -93,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadReply((*whole)[i + 1]);
     }
   }
+
+  for (const bool joined : {false, true})
+    ReadAsLines(bytes, whole.ok() ? &*whole : nullptr, joined);
 
   // The same stream in pieces of 1 and 7 bytes decodes to the same values,
   // and fails exactly when and as the whole stream fails.

@@ -22,8 +22,8 @@
 #include "cli/cf/v3_query.h"
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
+#include "cli/core/utf8.h"
 #include "cli/json/json.h"
-#include "cli/json/utf8.h"
 #include "cli/kovo/client.h"
 
 namespace {
@@ -176,7 +176,7 @@ void Decode(const core::Result<json::Value>& value) {
 // The input as a JSON string and as members of a written object reads back
 // as the same text, bad UTF-8 bytes turned into U+FFFD.
 void CheckWriting(std::string_view text) {
-  const std::string clean = json::utf8::Sanitize(text);
+  const std::string clean = core::utf8::Sanitize(text);
   auto string = json::ParseWhole("\"" + json::EscapeString(text) + "\"");
   Require(string.ok() && string->kind == json::Value::Kind::String && string->text == clean);
 
@@ -226,8 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Decode<cf::V3ServicePlan>(whole);
   Decode<cf::V3ServiceOfferings>(whole);
   for (const bool first_value : {false, true}) {
-    (void)cf::V2Disabled(text, first_value);
-    (void)cf::CloudControllerError(text, first_value);
+    cf::ServiceInstance instance;
+    (void)cf::DecodeAnswer(text, cf::Decoding{first_value, true},
+                           [&instance](json::Fields& f) { instance.Bind(f); });
   }
   (void)cf::LinkPath(text);
   (void)cf::FilterValue(text);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "cli/core/quote.h"
-#include "cli/json/utf8.h"
+#include "cli/core/utf8.h"
 #include "cli/opts/strconv.h"
 
 namespace {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto byte = static_cast<unsigned char>(c);
     Require(byte >= 0x20 && byte != 0x7f);
   }
-  Require(json::utf8::Sanitize(quoted) == quoted);
+  Require(core::utf8::Sanitize(quoted) == quoted);
   auto unquoted = opts::Unquote(quoted);
   Require(unquoted.ok() && *unquoted == text);
 

@@ -157,9 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   console::SetColor(color);
-  std::istringstream in;
   std::ostringstream out;
-  console::ReportConsole console(in, out);
+  console::ReportConsole console(out);
   const std::string name = console.Highlight(table[0][0]);
   console.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...", name,
                     console.Highlight("acme"), console::FormatReportTime(seconds), "alice");

@@ -86,9 +86,8 @@ void CheckListing(const http::Response& resp) {
   // time column always has one).
   size_t rows = 0;
   for (const auto& backup : backups) rows += 1 + CountLines(backup.ID);
-  std::istringstream in;
   std::ostringstream out;
-  listed->Print(in, out);
+  listed->Print(out);
   Require(CountLines(out.str()) == 2 + rows);
 }
 
@@ -103,9 +102,8 @@ void CheckStatus(const http::Response& resp) {
     return;
   }
   Require(resp.StatusCode == 200);
-  std::istringstream in;
   std::ostringstream out;
-  status->Print(in, out);
+  status->Print(out);
   Require(CountLines(out.str()) >= 3);
 }
 

@@ -1,10 +1,9 @@
 #include "cli/cf/answer.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "cli/json/json.h"
 
 namespace cf {
 namespace {
@@ -21,7 +20,7 @@ struct ErrorEntry {
 };
 
 // The members of an error document of either version.
-struct ErrorProbe {
+struct ErrorMembers {
   std::string ErrorCode;
   std::string Description;
   std::string Code;  // the number as written
@@ -35,33 +34,50 @@ struct ErrorProbe {
   }
 };
 
-// Whether the document has an "entity" or a "resources" member: a resource
-// or a list, whatever else it holds.
-struct ResourceProbe {
-  std::string Entity;
-  std::string Resources;
+// The same members taken as they are written, beside the caller's record:
+// any value fits, so they never make the resource fail to decode.
+struct ErrorTraces {
+  std::string ErrorCode;
+  std::string Description;
+  std::string Code;
+  std::string Errors;
 
   void Bind(json::Fields& f) {
-    f.Raw("entity", Entity);
-    f.Raw("resources", Resources);
+    f.Raw("error_code", ErrorCode);
+    f.Raw("description", Description);
+    f.Raw("code", Code);
+    f.Raw("errors", Errors);
+  }
+
+  bool Empty() const { return ErrorCode.empty() && Errors.empty(); }
+
+  // The members read as an error document reads them; values of the wrong
+  // type are left out.
+  ErrorMembers Members() const {
+    auto member = [](const std::string& raw) { return raw.empty() ? std::string("null") : raw; };
+    const std::string document =
+        "{\"error_code\":" + member(ErrorCode) + ",\"description\":" + member(Description) +
+        ",\"code\":" + member(Code) + ",\"errors\":" + member(Errors) + "}";
+    ErrorMembers members;
+    (void)json::DecodeWhole(document, members);
+    return members;
   }
 };
 
-// The error document's members; values of the wrong type are left out, a
-// malformed text gives nothing.
-ErrorProbe Probe(std::string_view body, bool first_value) {
-  ErrorProbe probe;
-  (void)json::Decode(body, first_value, [&probe](json::Fields& f) { probe.Bind(f); });
-  return probe;
-}
+// Whether the answer has an "entity" or a "resources" member: a resource or
+// a list, whatever else it holds. Asked only of answers naming an error code.
+bool HasResource(std::string_view body, bool firstValue) {
+  struct {
+    std::string Entity;
+    std::string Resources;
 
-// A v2 error document names its code and carries no resource. Only called
-// when "error_code" was found, so resources are rarely copied here.
-bool V2ErrorDocument(const ErrorProbe& probe, std::string_view body, bool first_value) {
-  if (probe.ErrorCode.empty()) return false;
-  ResourceProbe resource;
-  (void)json::Decode(body, first_value, [&resource](json::Fields& f) { resource.Bind(f); });
-  return resource.Entity.empty() && resource.Resources.empty();
+    void Bind(json::Fields& f) {
+      f.Raw("entity", Entity);
+      f.Raw("resources", Resources);
+    }
+  } resource;
+  (void)json::Decode(body, firstValue, [&resource](json::Fields& f) { resource.Bind(f); });
+  return !resource.Entity.empty() || !resource.Resources.empty();
 }
 
 std::string_view Trim(std::string_view text) {
@@ -71,35 +87,72 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
+Answer Failed(Answer::Kind kind, core::Error cause) { return Answer{kind, std::move(cause)}; }
+
+// The meaning of an answer whose error members are not empty, if any.
+std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view body,
+                                  Decoding decoding) {
+  const ErrorMembers members = traces.Members();
+  if (members.ErrorCode.empty() && members.Errors.empty()) return std::nullopt;
+  // A v2 error document names its code and carries no resource.
+  const bool v2Document = !members.ErrorCode.empty() && !HasResource(body, decoding.firstValue);
+  if (decoding.v2Path && v2Document && members.ErrorCode == "CF-NotFound" &&
+      members.Code == "10000") {
+    return Answer{Answer::Kind::V2Off, {}};
+  }
+  if (!members.Errors.empty()) {
+    std::string text = "Cloud Controller error ";
+    for (size_t i = 0; i < members.Errors.size(); ++i) {
+      if (i > 0) text += "; ";
+      text += members.Errors[i].Title + ": " + members.Errors[i].Detail;
+    }
+    return Failed(Answer::Kind::ErrorDocument, core::Fail(std::move(text)));
+  }
+  if (v2Document) {
+    return Failed(
+        Answer::Kind::ErrorDocument,
+        core::Fail("Cloud Controller error " + members.ErrorCode + ": " + members.Description));
+  }
+  return std::nullopt;
+}
+
+// Runs "curl PATH" and joins the output lines with nothing between them;
+// the answer is never held as a list of lines.
+core::Result<std::string> Curl(CliConnection& connection, const std::string& path) {
+  return connection.CliCommandJoined({"curl", path});
+}
+
 }  // namespace
 
-bool V2Disabled(std::string_view body, bool first_value) {
-  if (Trim(body) == "V2 endpoints disabled") return true;
-  const ErrorProbe probe = Probe(body, first_value);
-  return probe.ErrorCode == "CF-NotFound" && probe.Code == "10000" &&
-         V2ErrorDocument(probe, body, first_value);
+Answer DecodeAnswer(std::string_view body, Decoding decoding,
+                    const std::function<void(json::Fields&)>& bind) {
+  // The front proxy's text is no JSON at all.
+  if (decoding.v2Path && Trim(body) == "V2 endpoints disabled") {
+    return Answer{Answer::Kind::V2Off, {}};
+  }
+  ErrorTraces traces;
+  const core::Status decoded = json::Decode(body, decoding.firstValue, [&](json::Fields& f) {
+    bind(f);
+    traces.Bind(f);
+  });
+  if (!traces.Empty()) {
+    if (auto meaning = ErrorAnswer(traces, body, decoding)) return *meaning;
+  }
+  if (!decoded.ok()) return Failed(Answer::Kind::Undecodable, decoded.error());
+  return Answer{};
+}
+
+Answer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
+                const std::function<void(json::Fields&)>& bind) {
+  auto body = Curl(connection, path);
+  if (!body.ok()) return Failed(Answer::Kind::HostFailed, body.error());
+  return DecodeAnswer(*body, decoding, bind);
 }
 
 bool V2DisabledFailure(const core::Error& failure) {
   const std::string_view message = failure.message;
   return message.starts_with("Server error, status code: 404, error code: 0,") ||
          message.starts_with("Server error, status code: 404, error code: 10000,");
-}
-
-std::optional<core::Error> CloudControllerError(std::string_view body, bool first_value) {
-  const ErrorProbe probe = Probe(body, first_value);
-  if (!probe.Errors.empty()) {
-    std::string text = "Cloud Controller error ";
-    for (size_t i = 0; i < probe.Errors.size(); ++i) {
-      if (i > 0) text += "; ";
-      text += probe.Errors[i].Title + ": " + probe.Errors[i].Detail;
-    }
-    return core::Fail(std::move(text));
-  }
-  if (V2ErrorDocument(probe, body, first_value)) {
-    return core::Fail("Cloud Controller error " + probe.ErrorCode + ": " + probe.Description);
-  }
-  return std::nullopt;
 }
 
 }  // namespace cf

@@ -1,31 +1,58 @@
-// What a Cloud Controller answer says besides a resource: that API v2 is
-// switched off or removed, or that the request failed (an error document).
-// Pure functions over the answer's text; nothing here prints.
+// One Cloud Controller read through the host: "curl PATH", the output lines
+// joined with nothing between them, then the answer classified and decoded
+// in one pass: a resource bound to the caller's record, word that API v2 is
+// switched off or removed, or an error document in the API's own words.
+// Nothing here prints.
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "cli/cf/cli_connection.h"
 #include "cli/core/result.h"
+#include "cli/json/json.h"
 
 namespace cf {
 
-// The answer of a v2 path on a foundation without API v2: the front proxy's
-// text "V2 endpoints disabled" (white space around it ignored), or the
-// Cloud Controller's unknown-route document (error_code "CF-NotFound", code
-// 10000). first_value: the answer is read as its first JSON value only.
-bool V2Disabled(std::string_view body, bool first_value);
+// What one read gave.
+struct Answer {
+  enum class Kind {
+    Resource,       // decoded into the record
+    V2Off,          // API v2 is switched off or removed
+    HostFailed,     // the host's curl failed: cause
+    ErrorDocument,  // a Cloud Controller error document: cause in the API's words
+    Undecodable,    // the JSON reader's cause
+  };
+  Kind kind = Kind::Resource;
+  core::Error cause;
+
+  bool ok() const { return kind == Kind::Resource; }
+};
+
+// How a read decodes its answer.
+struct Decoding {
+  bool firstValue = false;  // only the first JSON value counts
+  bool v2Path = false;      // an answer saying v2 is off reads as V2Off
+};
+
+// Reads path into the record that bind declares.
+Answer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
+                const std::function<void(json::Fields&)>& bind);
+
+template <class R>
+Answer Read(CliConnection& connection, const std::string& path, Decoding decoding, R& record) {
+  return ReadPath(connection, path, decoding, [&record](json::Fields& f) { record.Bind(f); });
+}
+
+// Classifies and decodes an answer already at hand (the part of ReadPath
+// after the host's curl).
+Answer DecodeAnswer(std::string_view body, Decoding decoding,
+                    const std::function<void(json::Fields&)>& bind);
 
 // The host's failure of "service NAME --guid" when API v2 is off or removed:
 // "Server error, status code: 404, error code: 0," or "... 10000," at the
 // start of its message.
 bool V2DisabledFailure(const core::Error& failure);
-
-// An error document of either API version, as a failure in the API's own
-// words: "Cloud Controller error CODE: DESCRIPTION" for v2 (an object with a
-// text "error_code" and neither "entity" nor "resources"), and "Cloud
-// Controller error TITLE: DETAIL" for each entry of v3's "errors" list,
-// joined by "; ". Nothing for any other answer.
-std::optional<core::Error> CloudControllerError(std::string_view body, bool first_value);
 
 }  // namespace cf

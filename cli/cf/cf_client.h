@@ -16,12 +16,9 @@ class CFClient {
   // The GUID of the named instance (the first line of the host's answer).
   virtual core::Result<std::string> GetServiceInstanceGUID(
       const std::string& serviceInstanceName) = 0;
-  // The offering of the instance. Where the offering comes with the plan
-  // (ServicePlan::Offering, API v3), this only checks that the instance has
-  // a plan and gives an empty offering.
+  // The offering of the instance.
   virtual core::Result<Service> GetServiceMetadata(const std::string& serviceInstanceGUID) = 0;
-  // The plan of the instance, with its offering when the API gives both in
-  // one answer.
+  // The plan of the instance.
   virtual core::Result<ServicePlan> GetServicePlan(const std::string& serviceInstanceGUID) = 0;
   // Every offering of the targeted space, in the API's order, over all pages.
   virtual core::Result<std::vector<SpaceService>> ListSpaceServices() = 0;

@@ -1,9 +1,7 @@
 #include "cli/cf/client.h"
 
-#include <set>
 #include <utility>
-
-#include "cli/cf/answer.h"
+#include <variant>
 
 namespace cf {
 
@@ -22,159 +20,98 @@ core::Result<Metadata> Client::GetMetadata() {
 }
 
 core::Result<std::string> Client::getCurrentOrg() {
-  auto org = cliConnection->GetCurrentOrg();
+  auto org = cliConnection_->GetCurrentOrg();
   if (!org.ok()) return org.error();
   return std::move(org->Name);
 }
 
 core::Result<std::string> Client::getCurrentSpace() {
-  auto space = cliConnection->GetCurrentSpace();
+  auto space = cliConnection_->GetCurrentSpace();
   if (!space.ok()) return space.error();
   return std::move(space->Name);
 }
 
 core::Result<std::string> Client::username() {
-  auto user = cliConnection->Username();
+  auto user = cliConnection_->Username();
   if (!user.ok()) return user.error();
   if (user->empty()) return core::Fail("username is empty");
   return user;
 }
 
 core::Result<std::string> Client::accessToken() {
-  auto token = cliConnection->AccessToken();
+  auto token = cliConnection_->AccessToken();
   if (!token.ok()) return token.error();
   if (token->empty()) return core::Fail("access token is empty");
   return token;
 }
 
+template <class T>
+std::optional<core::Result<T>> Client::fromV2(V2Result<T> result) {
+  if (auto* answer = std::get_if<core::Result<T>>(&result)) return std::move(*answer);
+  v2Off_ = true;
+  return std::nullopt;
+}
+
 core::Result<std::string> Client::GetServiceInstanceGUID(const std::string& serviceInstanceName) {
-  if (v2Off) return instanceGUIDV3(serviceInstanceName, std::nullopt);
-  auto lines =
-      cliConnection->CliCommandWithoutTerminalOutput({"service", serviceInstanceName, "--guid"});
-  if (!lines.ok()) {
-    if (V2DisabledFailure(lines.error())) {
-      v2Off = true;
-      return instanceGUIDV3(serviceInstanceName, lines.error());
+  std::optional<core::Error> hostFailure;
+  if (!v2Off_) {
+    auto guid = v2_.InstanceGUID(serviceInstanceName);
+    if (auto* off = std::get_if<V2Off>(&guid)) {
+      hostFailure = off->hostFailure;
+      v2Off_ = true;
+    } else {
+      return std::get<core::Result<std::string>>(std::move(guid));
     }
-    return core::Wrap("failed to get service-instance guid", lines.error());
   }
-  if (lines->empty())
-    return core::Fail("failed to get service-instance guid: the host gave no output");
-  return std::move(lines->front());
+  auto instance = v3_.InstanceByName(serviceInstanceName, hostFailure);
+  if (!instance.ok()) return core::Wrap("failed to get service-instance guid", instance.error());
+  std::string guid = instance->Guid;
+  instancesV3_[guid] = std::move(*instance);
+  return guid;
 }
 
-core::Result<std::string> Client::curl(const std::string& path) {
-  auto lines = cliConnection->CliCommandWithoutTerminalOutput({"curl", path});
-  if (!lines.ok()) return lines.error();
-  std::string joined;
-  for (const auto& line : *lines) joined += line;
-  return joined;
-}
-
-core::Result<std::string> Client::read(const std::string& path, bool v2, bool first_value) {
-  auto body = curl(path);
-  if (!body.ok()) return body.error();
-  if (v2 && V2Disabled(*body, first_value)) {
-    v2Off = true;
-    return core::Fail("API v2 is switched off");
+core::Result<PlanWithOffering> Client::resolveV3(const std::string& serviceInstanceGUID) {
+  if (auto known = plansV3_.find(serviceInstanceGUID); known != plansV3_.end())
+    return known->second;
+  auto known = instancesV3_.find(serviceInstanceGUID);
+  if (known == instancesV3_.end()) {
+    auto instance = v3_.Instance(serviceInstanceGUID);
+    if (!instance.ok()) return instance.error();
+    known = instancesV3_.emplace(serviceInstanceGUID, std::move(*instance)).first;
   }
-  if (auto failure = CloudControllerError(*body, first_value)) return *failure;
-  return body;
-}
-
-core::Result<ServiceInstance> Client::getServiceInstance(const std::string& serviceInstanceGUID) {
-  const std::string path = "/v2/service_instances/" + serviceInstanceGUID;
-  auto body = read(path, true, true);
-  if (!body.ok()) return core::Wrap("failed to get " + path, body.error());
-  ServiceInstance instance;
-  if (auto decoded = json::DecodeFirst(*body, instance); !decoded.ok()) {
-    return core::Wrap("failed to unmarshal response " + path, decoded.error());
-  }
-  return instance;
-}
-
-core::Result<Service> Client::getServiceGUID(const ServiceInstance& serviceInstance) {
-  const std::string path = "/v2/services/" + serviceInstance.Entity.ServiceGUID;
-  auto body = read(path, true, false);
-  if (!body.ok()) return core::Wrap("failed to get " + path + " err", body.error());
-  Service service;
-  if (auto decoded = json::DecodeWhole(*body, service); !decoded.ok()) {
-    return core::Wrap("failed to unmarshal response " + path + " err", decoded.error());
-  }
-  return service;
+  auto planGUID = V3Reader::PlanGUID(known->second, serviceInstanceGUID);
+  if (!planGUID.ok()) return planGUID.error();
+  auto plan = v3_.Plan(*planGUID);
+  if (!plan.ok()) return plan.error();
+  plansV3_[serviceInstanceGUID] = *plan;
+  return plan;
 }
 
 core::Result<Service> Client::GetServiceMetadata(const std::string& serviceInstanceGUID) {
-  if (!v2Off) {
-    auto instance = getServiceInstance(serviceInstanceGUID);
-    if (instance.ok()) {
-      auto service = getServiceGUID(*instance);
-      if (service.ok() || !v2Off) return service;
-    } else if (!v2Off) {
-      return instance.error();
-    }
+  if (!v2Off_) {
+    if (auto service = fromV2(v2_.Offering(serviceInstanceGUID))) return std::move(*service);
   }
-  // Without v2 the offering comes with the plan; here the instance must
-  // have one.
-  auto plan = planGUIDV3(serviceInstanceGUID);
+  auto plan = resolveV3(serviceInstanceGUID);
   if (!plan.ok()) return plan.error();
-  return Service{};
+  return Service{std::move(plan->offering)};
 }
 
 core::Result<ServicePlan> Client::GetServicePlan(const std::string& serviceInstanceGUID) {
-  if (!v2Off) {
-    auto instance = getServiceInstance(serviceInstanceGUID);
-    if (!instance.ok()) {
-      if (!v2Off) return instance.error();
-    } else {
-      const std::string& path = instance->Entity.ServicePlanUrl;
-      auto body = read(path, true, false);
-      if (!body.ok()) {
-        if (!v2Off) {
-          return core::Wrap(
-              "failed to get service plan belonging to service instance " + serviceInstanceGUID,
-              body.error());
-        }
-      } else {
-        ServicePlan plan;
-        if (auto decoded = json::DecodeWhole(*body, plan); !decoded.ok()) {
-          return core::Wrap("failed to unmarshal response " + path, decoded.error());
-        }
-        return plan;
-      }
-    }
+  if (!v2Off_) {
+    if (auto plan = fromV2(v2_.Plan(serviceInstanceGUID))) return std::move(*plan);
   }
-  return servicePlanV3(serviceInstanceGUID);
+  auto plan = resolveV3(serviceInstanceGUID);
+  if (!plan.ok()) return plan.error();
+  return ServicePlan{ServicePlanEntity{std::move(plan->planID)}};
 }
 
 core::Result<std::vector<SpaceService>> Client::ListSpaceServices() {
-  auto space = cliConnection->GetCurrentSpace();
+  auto space = cliConnection_->GetCurrentSpace();
   if (!space.ok()) return space.error();
-  if (v2Off) return listSpaceServicesV3(space->Guid);
-
-  std::vector<SpaceService> services;
-  std::set<std::string> seen;
-  std::string path = "/v2/spaces/" + space->Guid + "/services";
-  while (!path.empty()) {
-    seen.insert(path);
-    const bool first = seen.size() == 1;
-    auto body = read(path, first, false);
-    if (!body.ok()) {
-      if (first && v2Off) return listSpaceServicesV3(space->Guid);
-      return body.error();
-    }
-    SpaceServices page;
-    if (auto decoded = json::DecodeWhole(*body, page); !decoded.ok()) {
-      return core::Wrap("error unmarshaling " + path + " response", decoded.error());
-    }
-    for (auto& resource : page.Resources) services.push_back(std::move(resource.Entity));
-    // Pages that link back would otherwise be read forever.
-    if (seen.count(page.NextUrl) != 0) {
-      return core::Fail("next_url " + page.NextUrl + " repeats a page already read");
-    }
-    path = std::move(page.NextUrl);
+  if (!v2Off_) {
+    if (auto services = fromV2(v2_.Offerings(space->Guid))) return std::move(*services);
   }
-  return services;
+  return v3_.Offerings(space->Guid);
 }
 
 }  // namespace cf

@@ -124,8 +124,14 @@ TEST(InstanceByNameTest, HostFailureThatMeansV2IsOffLeadsToTheV3List) {
        "failed to get service-instance guid: Service instance my db,1% not found"},
       {"empty list", kRemoved, Lines{List("")}, "",
        "failed to get service-instance guid: Service instance my db,1% not found"},
+      // An error document is the API's answer, in its own words.
       {"v3 error document", kOff, Lines{kV3Error}, "",
-       "failed to get service-instance guid: " + kOff},
+       "failed to get service-instance guid: failed to get " + kListPath + ": " + kV3ErrorText},
+      {"v2 error document", kRemoved, Lines{kV2Error}, "",
+       "failed to get service-instance guid: failed to get " + kListPath + ": " + kV2ErrorText},
+      {"exact name without guid", kOff, Lines{List(InstanceV3(kName, "", "plan-guid"))}, "",
+       "failed to get service-instance guid: failed to get " + kListPath +
+           R"(: the answer gives no guid for service instance "my db,1%")"},
       {"not JSON", kOff, Lines{kProxyText}, "", "failed to get service-instance guid: " + kOff},
       {"curl fails", kRemoved, core::Fail("Error executing cli core command"), "",
        "failed to get service-instance guid: " + kRemoved},
@@ -179,10 +185,9 @@ TEST(ResolutionV3Test, NameListThenOnePlanReadWithItsOffering) {
   ASSERT_TRUE(plan.ok()) << plan.error().message;
 
   EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
-  ASSERT_TRUE(plan->Offering.has_value());
-  EXPECT_EQ(plan->Offering->Name, "postgres");
-  EXPECT_EQ(plan->Offering->UniqueID, "pg-id");
-  EXPECT_EQ(plan->Offering->Extra, R"({"kovo":true,"kovoAPI":"https://x/v1","n":[1,2.0]})");
+  EXPECT_EQ(service->Service.Name, "postgres");
+  EXPECT_EQ(service->Service.UniqueID, "pg-id");
+  EXPECT_EQ(service->Service.Extra, R"({"kovo":true,"kovoAPI":"https://x/v1","n":[1,2.0]})");
   EXPECT_THAT(host.calls, ElementsAre(kGuidQuery, Args{"GetCurrentSpace"}, Args{"curl", kListPath},
                                       Args{"curl", kPlanV3Path}));
 }
@@ -198,15 +203,15 @@ TEST(ResolutionV3Test, OfferingMetadataNullAbsentOrObject) {
     host.Curl(kPlanV3Path, Lines{PlanV3(metadata)});
     Client client = NewClient(host);
     ASSERT_TRUE(client.GetServiceInstanceGUID(kName).ok());
-    auto plan = client.GetServicePlan("inst-guid");
-    ASSERT_TRUE(plan.ok()) << plan.error().message;
-    ASSERT_TRUE(plan->Offering.has_value());
-    EXPECT_EQ(plan->Offering->Extra, extra);
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_TRUE(service.ok()) << service.error().message;
+    EXPECT_EQ(service->Service.Extra, extra);
   }
 }
 
 // A GUID from the host, then a v2 read that says v2 is off: the instance is
-// read by its GUID from v3.
+// read by its GUID from v3, then its plan with the offering, once for both
+// operations.
 TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
   struct Case {
     std::string name;
@@ -216,13 +221,16 @@ TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
   const std::vector<Case> cases = {
       {"instance: proxy text",
        {{kInstancePath, "\n V2 endpoints disabled \n"}},
-       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}, {"curl", kPlanV3Path}}},
       {"instance: unknown request",
        {{kInstancePath, kUnknownRequest}},
-       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath}, {"curl", kInstanceV3Path}, {"curl", kPlanV3Path}}},
       {"offering: unknown request",
        {{kInstancePath, kInstance}, {kServicePath, kUnknownRequest}},
-       {{"curl", kInstancePath}, {"curl", kServicePath}, {"curl", kInstanceV3Path}}},
+       {{"curl", kInstancePath},
+        {"curl", kServicePath},
+        {"curl", kInstanceV3Path},
+        {"curl", kPlanV3Path}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,13 +240,14 @@ TEST(ResolutionV3Test, V2ReadThatSaysOffLeadsToTheInstanceByGUID) {
     host.Curl(kPlanV3Path, Lines{PlanV3("{}")});
     Client client = NewClient(host);
 
-    ASSERT_TRUE(client.GetServiceMetadata("inst-guid").ok());
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_TRUE(service.ok()) << service.error().message;
+    EXPECT_EQ(service->Service.Name, "postgres");
     EXPECT_EQ(host.calls, c.metadataCalls);
     auto plan = client.GetServicePlan("inst-guid");
     ASSERT_TRUE(plan.ok()) << plan.error().message;
     EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
-    EXPECT_EQ(host.calls.back(), (Args{"curl", kPlanV3Path}));
-    EXPECT_EQ(host.calls.size(), c.metadataCalls.size() + 1);
+    EXPECT_EQ(host.calls, c.metadataCalls);
   }
 }
 
@@ -252,7 +261,7 @@ TEST(ResolutionV3Test, PlanReadOfV2ThatSaysOff) {
   auto plan = NewClient(host).GetServicePlan("inst-guid");
 
   ASSERT_TRUE(plan.ok()) << plan.error().message;
-  EXPECT_EQ(plan->Offering->Name, "postgres");
+  EXPECT_EQ(plan->Entity.UniqueID, "plan-id");
   EXPECT_THAT(host.calls, ElementsAre(Args{"curl", kInstancePath}, Args{"curl", kPlanPath},
                                       Args{"curl", kInstanceV3Path}, Args{"curl", kPlanV3Path}));
 }
@@ -261,34 +270,33 @@ TEST(ResolutionV3Test, Failures) {
   const std::string userProvided =
       R"({"guid":"inst-guid","name":"creds","type":"user-provided","relationships":{}})";
   const std::string noOffering =
-      R"({"broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":)"
+      R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":)"
       R"({"data":{"guid":"off-guid"}}},"included":{"service_offerings":[]}})";
   struct Case {
     std::string name;
     core::Result<Lines> instance;  // answer of kInstanceV3Path
     core::Result<Lines> plan;      // answer of kPlanV3Path
-    bool metadataFails;            // else only the plan read fails
-    std::string message;
+    std::string message;           // of both operations: one plan read serves them
   };
   const std::vector<Case> cases = {
       {"instance curl fails", core::Fail("Error executing cli core command"), Lines{PlanV3("")},
-       true, "failed to get " + kInstanceV3Path + ": Error executing cli core command"},
-      {"instance error document", Lines{kV3Error}, Lines{PlanV3("")}, true,
+       "failed to get " + kInstanceV3Path + ": Error executing cli core command"},
+      {"instance error document", Lines{kV3Error}, Lines{PlanV3("")},
        "failed to get " + kInstanceV3Path + ": " + kV3ErrorText},
-      {"instance not JSON", Lines{"<html>"}, Lines{PlanV3("")}, true,
+      {"instance not JSON", Lines{"<html>"}, Lines{PlanV3("")},
        "failed to unmarshal response " + kInstanceV3Path +
            ": invalid character '<' looking for beginning of value"},
-      {"user-provided instance", Lines{userProvided}, Lines{PlanV3("")}, true,
+      {"user-provided instance", Lines{userProvided}, Lines{PlanV3("")},
        "service instance creds is user-provided: it has no service plan and no lifecycle API"},
       {"plan curl fails", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       core::Fail("Error executing cli core command"), false,
+       core::Fail("Error executing cli core command"),
        "failed to get " + kPlanV3Path + ": Error executing cli core command"},
       {"plan error document", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{kV3Error},
-       false, "failed to get " + kPlanV3Path + ": " + kV3ErrorText},
-      {"plan empty", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{}, false,
+       "failed to get " + kPlanV3Path + ": " + kV3ErrorText},
+      {"plan empty", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{},
        "failed to unmarshal response " + kPlanV3Path + ": unexpected end of JSON input"},
       {"plan without its offering", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       Lines{noOffering}, false,
+       Lines{noOffering},
        "failed to get " + kPlanV3Path +
            R"(: the answer does not include service offering "off-guid")"},
   };
@@ -303,12 +311,60 @@ TEST(ResolutionV3Test, Failures) {
     auto plan = client.GetServicePlan("inst-guid");
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, c.message);
-    if (c.metadataFails) {
-      ASSERT_FALSE(service.ok());
-      EXPECT_EQ(service.error().message, c.message);
-    } else {
-      EXPECT_TRUE(service.ok());
-    }
+    ASSERT_FALSE(service.ok());
+    EXPECT_EQ(service.error().message, c.message);
+  }
+}
+
+// A resource without its identifier fails its read: it would otherwise
+// name no instance on the lifecycle API, or match an offering by chance.
+TEST(ResolutionV3Test, ResourcesWithoutGuid) {
+  const auto without = [](std::string text, const std::string& member) {
+    return text.replace(text.find(member), member.size(), "");
+  };
+  const std::string plan = PlanV3("{}");
+  struct Case {
+    std::string name;
+    std::string instance;  // answer of kInstanceV3Path
+    std::string plan;      // answer of kPlanV3Path
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"instance without guid",
+       without(InstanceV3("db", "inst-guid", "plan-guid"), R"("guid":"inst-guid",)"), plan,
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"instance with empty guid", InstanceV3("db", "", "plan-guid"), plan,
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"plan without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("guid":"plan-guid",)"),
+       "failed to get " + kPlanV3Path + ": the answer gives no guid for the service plan"},
+      {"plan without offering relationship", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)"),
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      // The relationship is empty and so is one included offering's guid.
+      {"both without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
+       R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
+       R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})",
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      {"included offering without guid", InstanceV3("db", "inst-guid", "plan-guid"),
+       without(plan, R"("guid":"off-guid","name":"postgres",)"),
+       "failed to get " + kPlanV3Path +
+           R"(: the answer does not include service offering "off-guid")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCliConnection host;
+    host.Curl(kInstancePath, Lines{kProxyText});
+    host.Curl(kInstanceV3Path, Lines{c.instance});
+    host.Curl(kPlanV3Path, Lines{c.plan});
+    Client client = NewClient(host);
+    auto service = client.GetServiceMetadata("inst-guid");
+    ASSERT_FALSE(service.ok());
+    EXPECT_EQ(service.error().message, c.message);
+    auto plan = client.GetServicePlan("inst-guid");
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.error().message, c.message);
   }
 }
 

@@ -3,7 +3,6 @@
 // any letter case; all other keys are ignored.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,6 @@ struct ServicePlanEntity {
 
 struct ServicePlan {
   ServicePlanEntity Entity;
-  // The plan's offering when the API gives it with the plan (API v3, read
-  // with the offering included); not read from the v2 document.
-  std::optional<SpaceService> Offering;
 
   void Bind(json::Fields& f);
 };

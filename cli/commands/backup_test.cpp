@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
-#include "cli/http/canned.h"
 #include "cli/json/json.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {

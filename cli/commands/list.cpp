@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <istream>
 #include <ostream>
 #include <string_view>
 
@@ -36,8 +35,8 @@ void BackupData::Bind(json::Fields& f) {
 
 void Backups::Bind(json::Fields& f) { f.List("backups", Backups); }
 
-void Backups::Print(std::istream& r, std::ostream& w) const {
-  console::ReportConsole ui(r, w);
+void Backups::Print(std::ostream& w) const {
+  console::ReportConsole ui(w);
   ui.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...",
                ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
                ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));

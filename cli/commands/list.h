@@ -44,7 +44,7 @@ struct Backups {
 
   // The heading and the "Backup ID" / "Time of Backup" table, in the order
   // held; r is not read. The token is never shown.
-  void Print(std::istream& r, std::ostream& w) const;
+  void Print(std::ostream& w) const;
 };
 
 // Sends the listing request and gives the backups newest first. Every

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/console/color.h"
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {
@@ -78,9 +78,8 @@ class ListBackupsTest : public ::testing::Test {
   }
 
   static std::string Printed(const Backups& backups) {
-    std::istringstream in;
     std::ostringstream out;
-    backups.Print(in, out);
+    backups.Print(out);
     return out.str();
   }
 

@@ -1,6 +1,5 @@
 #include "cli/commands/marketplace.h"
 
-#include <istream>
 #include <ostream>
 
 #include "cli/console/report.h"
@@ -32,8 +31,8 @@ core::Result<Marketplace> NewMarketplace(cf::CFClient& client, const cf::Metadat
   return marketplace;
 }
 
-void Marketplace::PrintMarketplace(std::istream& r, std::ostream& w) const {
-  console::ReportConsole ui(r, w);
+void Marketplace::PrintMarketplace(std::ostream& w) const {
+  console::ReportConsole ui(w);
   ui.WriteLine("Getting services from marketplace in org %s / space %s as %s...", ui.Highlight(Org),
                ui.Highlight(Space), ui.Highlight(User));
   auto table = ui.NewTable({"service", "supports KOVO"});

@@ -36,7 +36,7 @@ struct Marketplace {
   std::string User;
 
   // The heading and the "service" / "supports KOVO" table; r is not read.
-  void PrintMarketplace(std::istream& r, std::ostream& w) const;
+  void PrintMarketplace(std::ostream& w) const;
 };
 
 // Reads the space's offerings and decodes each catalog extension as one

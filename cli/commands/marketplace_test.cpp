@@ -50,9 +50,8 @@ class MarketplaceTest : public ::testing::Test {
   void TearDown() override { console::SetColor(false); }
 
   static std::string Printed(const Marketplace& m) {
-    std::istringstream in;
     std::ostringstream out;
-    m.PrintMarketplace(in, out);
+    m.PrintMarketplace(out);
     return out.str();
   }
 };

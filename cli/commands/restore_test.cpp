@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {

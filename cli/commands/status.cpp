@@ -1,6 +1,5 @@
 #include "cli/commands/status.h"
 
-#include <istream>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -45,8 +44,8 @@ std::string Status::getOperationType() const {
   return "noop";
 }
 
-void Status::Print(std::istream& r, std::ostream& w) const {
-  console::ReportConsole ui(r, w);
+void Status::Print(std::ostream& w) const {
+  console::ReportConsole ui(w);
   ui.WriteLine("Getting status of service instance %s in org %s / space %s as %s...",
                ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
                ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));

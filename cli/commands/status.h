@@ -43,7 +43,7 @@ struct Status {
 
   // The heading and a one-row table whose columns follow the operation
   // type; r is not read. The token is never shown.
-  void Print(std::istream& r, std::ostream& w) const;
+  void Print(std::ostream& w) const;
 
  private:
   std::string getOperationType() const;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/console/color.h"
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace commands {
 namespace {
@@ -67,9 +67,8 @@ class GetStatusTest : public ::testing::Test {
   }
 
   static std::string Printed(const Status& status) {
-    std::istringstream in;
     std::ostringstream out;
-    status.Print(in, out);
+    status.Print(out);
     return out.str();
   }
 };

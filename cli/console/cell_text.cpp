@@ -1,15 +1,16 @@
 #include "cli/console/cell_text.h"
 
+#include "cli/core/ascii.h"
+#include "cli/core/utf8.h"
+
 namespace console {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Number of digits (at most two) starting at pos.
 std::size_t Digits(std::string_view text, std::size_t pos) {
   std::size_t n = 0;
-  while (n < 2 && pos + n < text.size() && IsDigit(text[pos + n])) ++n;
+  while (n < 2 && pos + n < text.size() && core::ascii::IsDigit(text[pos + n])) ++n;
   return n;
 }
 
@@ -35,15 +36,7 @@ std::size_t ColorSequenceLength(std::string_view text, std::size_t pos) {
   }
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
 }  // namespace
-
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  return text.substr(0, end);
-}
 
 std::string RemoveColorSequences(std::string_view text) {
   std::string out;
@@ -58,43 +51,10 @@ std::string RemoveColorSequences(std::string_view text) {
   return out;
 }
 
-std::size_t Utf8CharLength(std::string_view text, std::size_t pos) {
-  auto at = [&](std::size_t i) -> int {
-    return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : -1;
-  };
-  const int lead = at(0);
-  if (lead < 0) return 0;
-  if (lead < 0x80) return 1;
-  // Allowed range of the second byte, which rules out overlong forms,
-  // surrogates and values beyond U+10FFFF.
-  int low = 0x80, high = 0xBF;
-  std::size_t length;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  const int second = at(1);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    const int c = at(i);
-    if (c < 0 || !IsContinuation(static_cast<unsigned char>(c))) return 0;
-  }
-  return length;
-}
-
 std::size_t VisibleWidth(std::string_view text) {
   std::size_t width = 0;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t n = Utf8CharLength(text, i);
+    const std::size_t n = core::utf8::SequenceLength(text, i);
     width += n == 3 ? 2 : 1;
     i += n == 0 ? 1 : n;
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/console/cell_text.h"
+#include "cli/core/utf8.h"
 
 namespace console {
 
@@ -24,15 +25,6 @@ constexpr const char* kLineEnd = "\r\n";
 void Move(std::size_t columns, char direction, std::string& echo) {
   if (columns == 0) return;
   echo.append("\x1b[").append(std::to_string(columns)).push_back(direction);
-}
-
-// Bytes of a UTF-8 character announced by its first byte (0: not a first
-// byte).
-std::size_t ExpectedLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
 }
 
 }  // namespace
@@ -135,12 +127,14 @@ LineEditor::Event LineEditor::Feed(unsigned char byte, std::string& echo) {
   if (!pending_.empty()) {
     if ((byte & 0xC0) == 0x80) {
       pending_.push_back(static_cast<char>(byte));
-      if (pending_.size() < ExpectedLength(static_cast<unsigned char>(pending_[0]))) {
+      if (pending_.size() <
+          core::utf8::LengthFromFirstByte(static_cast<unsigned char>(pending_[0]))) {
         return Event::kNone;
       }
       std::string character = std::move(pending_);
       pending_.clear();
-      if (Utf8CharLength(character, 0) == character.size()) Insert(std::move(character), echo);
+      if (core::utf8::SequenceLength(character, 0) == character.size())
+        Insert(std::move(character), echo);
       return Event::kNone;
     }
     pending_.clear();  // ill-formed: dropped, the byte counts on its own
@@ -177,7 +171,7 @@ LineEditor::Event LineEditor::Feed(unsigned char byte, std::string& echo) {
   if (byte < 0x20) return Event::kNone;
   if (byte < 0x80) {
     Insert(std::string(1, static_cast<char>(byte)), echo);
-  } else if (ExpectedLength(byte) != 0) {
+  } else if (core::utf8::LengthFromFirstByte(byte) != 0) {
     pending_.assign(1, static_cast<char>(byte));
   }
   return Event::kNone;

@@ -1,6 +1,5 @@
 #include "cli/console/prompt.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "cli/console/line_editor.h"
@@ -83,10 +82,7 @@ core::Result<Answer> AskTerminal(std::string_view question, bool default_yes,
       event = editor.Feed(static_cast<unsigned char>(*byte), echo);
       WriteText(streams.err, echo);
     }
-    if (event == LineEditor::Event::kInterrupt) {
-      (*raw)->Restore();
-      std::exit(130);
-    }
+    if (event == LineEditor::Event::kInterrupt) return Answer::kInterrupt;
     if (event == LineEditor::Event::kEndOfInput) return core::Fail("EOF");
     Answer answer;
     if (Decide(ClassifyReply(editor.Line()), default_yes, answer)) return answer;

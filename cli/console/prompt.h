@@ -3,8 +3,9 @@
 // after "invalid input (not y, n, yes, or no)" until the answer is y, Y,
 // yes, n, N, no or empty (the default). On a terminal the answer is typed
 // with line editing in raw mode, the terminal restored on every way out;
-// Ctrl-C restores it and ends the process with status 130. Otherwise the
-// answer is read byte by byte up to a line feed and echoed.
+// Ctrl-C restores it and gives kInterrupt, for the caller to end the run
+// (status 130). Otherwise the answer is read byte by byte up to a line feed
+// and echoed.
 #pragma once
 
 #include <string_view>
@@ -14,7 +15,7 @@
 
 namespace console {
 
-enum class Answer { kProceed, kDecline };
+enum class Answer { kProceed, kDecline, kInterrupt };
 
 // What a typed line means.
 enum class Reply { kYes, kNo, kDefault, kInvalid };

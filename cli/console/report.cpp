@@ -9,6 +9,7 @@
 #include "cli/console/color.h"
 #include "cli/console/shown_text.h"
 #include "cli/console/trace.h"
+#include "cli/core/ascii.h"
 
 namespace console {
 
@@ -50,7 +51,7 @@ bool PlainAscii(std::string_view text) {
 // highlights add nothing visible, and no colour sequence of the text's own
 // survives the showing, so the line itself is measured.
 std::size_t LineWidth(std::string_view line, std::string& scratch) {
-  line = TrimTrailingBlanks(line);
+  line = core::ascii::TrimRight(line);
   if (PlainAscii(line)) return line.size();
   scratch.clear();
   AppendShown(scratch, line, LineFeeds::kShow);
@@ -82,7 +83,7 @@ class Layout {
     for (std::size_t c = 0; c < columns; ++c) {
       std::string_view rest = cells[c];
       if (PlainAscii(rest)) {
-        widths_[c] = std::max(widths_[c], TrimTrailingBlanks(rest).size());
+        widths_[c] = std::max(widths_[c], core::ascii::TrimRight(rest).size());
         continue;
       }
       do {
@@ -125,7 +126,7 @@ class Layout {
  private:
   // Writes one cell line as shown and highlighted; gives its width.
   std::size_t WriteCellLine(Style style, std::string_view line) {
-    line = TrimTrailingBlanks(line);
+    line = core::ascii::TrimRight(line);
     const bool highlight = color_ && style != Style::kPlain;
     if (highlight) text.append(style == Style::kEntity ? kEntityStart : kHeaderStart);
     std::size_t width;
@@ -149,7 +150,7 @@ class Layout {
 
 }  // namespace
 
-ReportConsole::ReportConsole(std::istream&, std::ostream& out) : out_(&out), color_(ColorOn()) {
+ReportConsole::ReportConsole(std::ostream& out) : out_(&out), color_(ColorOn()) {
   const char* trace = std::getenv("CF_TRACE");
   if (trace == nullptr) return;
   const core::Status prepared = PrepareTrace(trace);

@@ -52,13 +52,12 @@ class ReportTable {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// One report's console over the streams the drivers pass (standard input,
-// which is never read, and standard output). Making it handles CF_TRACE:
+// One report's console over the output stream the drivers pass. Making it handles CF_TRACE:
 // when the trace file cannot be made, the console first writes
 // "CF_TRACE ERROR CREATING LOG FILE {path}:\n{error}\n" and goes on.
 class ReportConsole {
  public:
-  ReportConsole(std::istream& in, std::ostream& out);
+  explicit ReportConsole(std::ostream& out);
 
   // Fills each "%s" of format with the next value, unchanged, and writes
   // the result and a line feed. Placeholders without a value stay as they

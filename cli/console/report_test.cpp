@@ -24,9 +24,8 @@ class ReportTest : public ::testing::Test {
   std::string Table(bool color, const std::vector<std::string>& headers,
                     const std::vector<std::vector<std::string>>& rows) {
     SetColor(color);
-    std::istringstream in;
     std::ostringstream out;
-    ReportConsole console(in, out);
+    ReportConsole console(out);
     ReportTable table = console.NewTable(headers);
     for (const auto& row : rows) table.AddRow(row);
     table.Render();
@@ -36,9 +35,8 @@ class ReportTest : public ::testing::Test {
   // The backup listing of three backups a day apart, as a report prints it.
   std::string Listing(bool color) {
     SetColor(color);
-    std::istringstream in;
     std::ostringstream out;
-    ReportConsole console(in, out);
+    ReportConsole console(out);
     console.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...",
                       console.Highlight("my-db"), console.Highlight("acme"),
                       console.Highlight("dev"), console.Highlight("alice"));
@@ -137,9 +135,8 @@ TEST_F(ReportTest, ControlsInCellsAreShownAsEscapesAndMeasuredAsShown) {
 TEST_F(ReportTest, HeadingValuesShowControlsAndLineFeeds) {
   for (const bool color : {false, true}) {
     SetColor(color);
-    std::istringstream in;
     std::ostringstream out;
-    ReportConsole console(in, out);
+    ReportConsole console(out);
     console.WriteLine("org %s / space %s as %s", console.Highlight("acme\x1b]0;t\a"),
                       console.Highlight("dev\nOK"), "\x1b[2J\r");
     const std::string acme = "acme\\x1b]0;t\\a", dev = "dev\\nOK";
@@ -180,9 +177,8 @@ TEST_F(ReportTest, RowsShorterOrLongerThanTheHeaders) {
 }
 
 TEST_F(ReportTest, WriteLineFillsPlaceholdersOnce) {
-  std::istringstream in;
   std::ostringstream out;
-  ReportConsole console(in, out);
+  ReportConsole console(out);
   console.WriteLine("a %s b %s c", "50%s", "%d");
   console.WriteLine("%s", "");
   console.WriteLine("no values");
@@ -190,14 +186,13 @@ TEST_F(ReportTest, WriteLineFillsPlaceholdersOnce) {
 }
 
 TEST_F(ReportTest, HighlightFollowsTheSwitch) {
-  std::istringstream in;
   std::ostringstream out;
   SetColor(true);
-  ReportConsole colored(in, out);
+  ReportConsole colored(out);
   EXPECT_EQ(colored.Highlight(""), "\x1b[36;1m\x1b[0;22m");
   EXPECT_EQ(colored.Highlight("x%s"), "\x1b[36;1mx%s\x1b[0;22m");
   SetColor(false);
-  ReportConsole plain(in, out);
+  ReportConsole plain(out);
   EXPECT_EQ(plain.Highlight("x"), "x");
 }
 
@@ -229,8 +224,7 @@ class CountingBuffer : public std::streambuf {
 TEST_F(ReportTest, EachLineAndEachTableIsOneWrite) {
   CountingBuffer buffer;
   std::ostream out(&buffer);
-  std::istringstream in;
-  ReportConsole console(in, out);
+  ReportConsole console(out);
   console.WriteLine("heading %s and %s", "one", "two");
   EXPECT_EQ(buffer.writes, 1);
   ReportTable table = console.NewTable({"a", "b"});
@@ -244,8 +238,7 @@ TEST_F(ReportTest, EachLineAndEachTableIsOneWrite) {
 TEST_F(ReportTest, FailedWriteIsIgnoredAndTheReportGoesOn) {
   CountingBuffer buffer(1);
   std::ostream out(&buffer);
-  std::istringstream in;
-  ReportConsole console(in, out);
+  ReportConsole console(out);
   console.WriteLine("lost");
   ReportTable table = console.NewTable({"a"});
   table.Render();

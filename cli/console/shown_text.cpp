@@ -4,6 +4,7 @@
 
 #include "cli/console/cell_text.h"
 #include "cli/console/report.h"
+#include "cli/core/utf8.h"
 
 namespace console {
 
@@ -63,7 +64,7 @@ std::size_t AppendOne(std::string& out, std::string_view text, std::size_t pos, 
     }
     return 1;
   }
-  const std::size_t n = Utf8CharLength(text, pos);
+  const std::size_t n = core::utf8::SequenceLength(text, pos);
   if (n == 0) {
     // A bad byte: kept, unless an 8-bit terminal would take it for C1.
     if (c <= 0x9F) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "cli/console/terminal.h"
+#include "cli/core/system_error.h"
 
 namespace console {
 
@@ -22,15 +23,6 @@ namespace {
 
 std::string ErrorText(const char* what, int error) {
   return std::string(what) + ": " + strerror(error);
-}
-
-// The system's text for an error, as part of a sentence: "no space left on device".
-std::string Reason(int error) {
-  std::string text = strerror(error);
-  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z')) {
-    text[0] = static_cast<char>(text[0] + 32);
-  }
-  return text;
 }
 
 // State of the one raw-mode terminal; read by the signal handler, so kept
@@ -147,7 +139,8 @@ WriteOutcome WriteAll(int fd, std::string_view text) {
     const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) return WriteOutcome{false, true, ""};
-    if (n <= 0) return WriteOutcome{false, false, n < 0 ? Reason(errno) : "nothing written"};
+    if (n <= 0)
+      return WriteOutcome{false, false, n < 0 ? core::ErrnoText(errno) : "nothing written"};
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};

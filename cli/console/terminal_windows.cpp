@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/console/terminal.h"
+#include "cli/core/system_error.h"
 
 namespace console {
 
@@ -119,9 +120,7 @@ WriteOutcome WriteAll(int fd, std::string_view text) {
       }
     }
     if (n <= 0) {
-      std::string reason = n < 0 ? strerror(errno) : "nothing written";
-      if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 32;
-      return WriteOutcome{false, false, reason};
+      return WriteOutcome{false, false, n < 0 ? core::ErrnoText(errno) : "nothing written"};
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -7,48 +7,69 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "cli/console/trace.h"
+#include "cli/core/system_error.h"
 
 namespace console {
 
 namespace {
 
-// "op path: reason", the reason in lower case as this platform's tools
+// "op path: reason", the reason inside a sentence as this platform's tools
 // print it.
 core::Error PathError(const char* op, const std::string& path, int error) {
-  std::string reason = strerror(error);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = reason[0] - 'A' + 'a';
-  return core::Fail(std::string(op) + " " + path + ": " + reason);
+  return core::Fail(std::string(op) + " " + path + ": " + core::ErrnoText(error));
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const char* path) {
   struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Creates dir and every missing parent.
-core::Status MakeDirectories(const std::string& dir) {
-  struct stat info {};
-  if (stat(dir.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return {};
-    return PathError("mkdir", dir, ENOTDIR);
-  }
-  std::size_t end = dir.size();
-  while (end > 0 && dir[end - 1] == '/') --end;
-  std::size_t parent_end = dir.rfind('/', end == 0 ? 0 : end - 1);
-  if (parent_end != std::string::npos) {
-    while (parent_end > 0 && dir[parent_end - 1] == '/') --parent_end;
-    if (parent_end > 0) {
-      core::Status parent = MakeDirectories(dir.substr(0, parent_end));
-      if (!parent) return parent;
+// Calls use with the first `end` bytes of path as a C string: the byte at
+// `end` is a NUL meanwhile, so no level needs a copy of the path.
+template <class Use>
+auto WithPrefix(std::string& path, std::size_t end, Use use) {
+  const char kept = path[end];
+  path[end] = '\0';
+  auto result = use(path.c_str());
+  path[end] = kept;
+  return result;
+}
+
+// The end of the parent of the level that ends at `end` (separators after
+// the parent's name dropped), or 0 when the level has no parent to make.
+std::size_t ParentEnd(const std::string& path, std::size_t end) {
+  while (end > 0 && path[end - 1] == '/') --end;
+  std::size_t parent_end = path.rfind('/', end == 0 ? 0 : end - 1);
+  if (parent_end == std::string::npos) return 0;
+  while (parent_end > 0 && path[parent_end - 1] == '/') --parent_end;
+  return parent_end;
+}
+
+// Creates dir and every missing parent, as Go's os.MkdirAll does: up from
+// dir to the first level that exists (a file there fails), then mkdir down
+// from there. A loop over level ends, so any depth costs memory in
+// proportion to the path and no stack.
+core::Status MakeDirectories(std::string dir) {
+  std::vector<std::size_t> missing;  // ends of the levels to make, deepest first
+  for (std::size_t end = dir.size(); end > 0; end = ParentEnd(dir, end)) {
+    struct stat info {};
+    if (WithPrefix(dir, end, [&info](const char* level) { return stat(level, &info) == 0; })) {
+      if (S_ISDIR(info.st_mode)) break;
+      return PathError("mkdir", dir.substr(0, end), ENOTDIR);
     }
+    missing.push_back(end);
   }
-  if (mkdir(dir.c_str(), 0777) != 0) {
-    const int error = errno;
-    // Made meanwhile by someone else, or "dir" ends in "." or "..".
-    if (IsDirectory(dir)) return {};
-    return PathError("mkdir", dir, error);
+  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+    const int error = WithPrefix(dir, *level, [](const char* path) {
+      // Made meanwhile by someone else, or the level ends in "." or "..".
+      if (mkdir(path, 0777) == 0) return 0;
+      const int error = errno;
+      return IsDirectory(path) ? 0 : error;
+    });
+    if (error != 0) return PathError("mkdir", dir.substr(0, *level), error);
   }
   return {};
 }
@@ -58,8 +79,7 @@ core::Status MakeDirectories(const std::string& dir) {
 core::Result<int> OpenTraceFile(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash != std::string::npos) {
-    const std::string dir = slash == 0 ? std::string("/") : path.substr(0, slash);
-    core::Status made = MakeDirectories(dir);
+    core::Status made = MakeDirectories(slash == 0 ? std::string("/") : path.substr(0, slash));
     if (!made) return made.error();
   }
   int fd;

@@ -51,9 +51,8 @@ class TraceTest : public ::testing::Test {
   // output followed by a heading.
   std::string Report(const std::string& value) {
     setenv("CF_TRACE", value.c_str(), 1);
-    std::istringstream in;
     std::ostringstream out;
-    ReportConsole console(in, out);
+    ReportConsole console(out);
     console.WriteLine("heading");
     return out.str();
   }

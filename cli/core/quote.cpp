@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "cli/core/utf8.h"
+
 namespace core {
 namespace {
 
@@ -194,39 +196,6 @@ bool IsPrint(uint32_t rune) {
   return rune <= std::prev(it)->last;
 }
 
-// Decodes the code point at the start of a non-empty text into rune and
-// gives its length; a byte that does not begin a valid shortest-form
-// sequence gives length 1 and bad = true.
-size_t DecodeRune(std::string_view s, uint32_t& rune, bool& bad) {
-  const auto at = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](size_t i, unsigned lo, unsigned hi) {
-    return i < s.size() && at(i) >= lo && at(i) <= hi;
-  };
-  bad = false;
-  const unsigned b0 = at(0);
-  if (b0 < 0x80) {
-    rune = b0;
-    return 1;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF && cont(1, 0x80, 0xBF)) {
-    rune = ((b0 & 0x1F) << 6) | (at(1) & 0x3F);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF && cont(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) &&
-      cont(2, 0x80, 0xBF)) {
-    rune = ((b0 & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) &&
-      cont(2, 0x80, 0xBF) && cont(3, 0x80, 0xBF)) {
-    rune = ((b0 & 0x07) << 18) | ((at(1) & 0x3F) << 12) | ((at(2) & 0x3F) << 6) | (at(3) & 0x3F);
-    return 4;
-  }
-  rune = 0xFFFD;
-  bad = true;
-  return 1;
-}
-
 void AppendHex(std::string& out, uint32_t value, int digits) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
@@ -240,9 +209,7 @@ std::string Quote(std::string_view text) {
   out.reserve(text.size() + 2);
   out.push_back('"');
   while (!text.empty()) {
-    uint32_t rune;
-    bool bad;
-    const size_t n = DecodeRune(text, rune, bad);
+    const auto [rune, n, bad] = utf8::Decode(text);
     if (bad) {
       out += "\\x";
       AppendHex(out, static_cast<unsigned char>(text[0]), 2);

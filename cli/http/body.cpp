@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "cli/core/ascii.h"
+
 namespace http {
 
 namespace {
@@ -13,13 +15,6 @@ std::string limitCause(size_t limit) {
     return "response body larger than " + std::to_string(limit >> 20) + " MiB";
   }
   return "response body larger than " + std::to_string(limit) + " bytes";
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 }  // namespace
@@ -34,9 +29,8 @@ struct BodySink::Inflater {
 };
 
 bool IsGzipEncoding(std::string_view value) {
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return equalFold(value, "gzip") || equalFold(value, "x-gzip");
+  value = core::ascii::Trim(value);
+  return core::ascii::EqualFold(value, "gzip") || core::ascii::EqualFold(value, "x-gzip");
 }
 
 BodySink::BodySink(bool gzip, size_t limit) : limit_(limit) {
@@ -134,7 +128,7 @@ core::Status BodySink::inflate(std::string_view raw) {
 core::Status BodySink::Finish() {
   if (failure_) return *failure_;
   if (inflater_ && inflater_->ready && !inflater_->ended) {
-    // An empty body of a gzip answer is an empty body, as HEAD-like answers show.
+    // An empty body of a gzip response is an empty body, as HEAD-like responses show.
     if (inflater_->stream.total_in == 0) return {};
     return fail("unexpected EOF");
   }

@@ -1,5 +1,5 @@
-// The sink of an answer's body: collects the bytes as they arrive, inflates
-// them when the answer is gzip-encoded, and stops past the body limit. The
+// The sink of an response's body: collects the bytes as they arrive, inflates
+// them when the response is gzip-encoded, and stops past the body limit. The
 // limit holds twice: for the decoded bytes (a small gzip bomb) and for the
 // bytes read off the wire, framing included (gzip that decodes to nothing,
 // chunks that are mostly extension), so no body is read forever.
@@ -15,12 +15,12 @@
 
 namespace http {
 
-// The most bytes of an answer body: decoded, and as read off the wire.
+// The most bytes of an response body: decoded, and as read off the wire.
 inline constexpr size_t kMaxBodyBytes = size_t{256} << 20;
 
 class BodySink {
  public:
-  // gzip: whether the answer's Content-Encoding is gzip.
+  // gzip: whether the response's Content-Encoding is gzip.
   explicit BodySink(bool gzip, size_t limit = kMaxBodyBytes);
   ~BodySink();
   BodySink(const BodySink&) = delete;

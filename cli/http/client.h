@@ -12,17 +12,11 @@
 
 namespace http {
 
-// What the operations send their requests through.
+// What sends a request and gets its response: the operations send theirs
+// through it, and the guarded client holds the inner client through it too.
 class HTTPClient {
  public:
   virtual ~HTTPClient() = default;
-  virtual core::Result<Response> Do(const Request& request) = 0;
-};
-
-// The inner client that actually talks HTTP.
-class Client {
- public:
-  virtual ~Client() = default;
   virtual core::Result<Response> Do(const Request& request) = 0;
 };
 
@@ -31,7 +25,7 @@ core::Status Guard(const url::URL& target, bool allowUnencrypted);
 
 class HTTP : public HTTPClient {
  public:
-  HTTP(bool allowUnencrypted, std::shared_ptr<Client> client)
+  HTTP(bool allowUnencrypted, std::shared_ptr<HTTPClient> client)
       : AllowUnencrypted(allowUnencrypted), client_(std::move(client)) {}
 
   core::Result<Response> Do(const Request& request) override;
@@ -39,13 +33,13 @@ class HTTP : public HTTPClient {
   const bool AllowUnencrypted;
 
  private:
-  std::shared_ptr<Client> client_;
+  std::shared_ptr<HTTPClient> client_;
 };
 
 // The client of a run: TLS 1.2 only, HTTP/1.1, certificates checked against
 // the system's roots (SSL_CERT_FILE / SSL_CERT_DIR replace them) unless
 // skipTLSValidation, proxies from the environment, no time-outs, gzip,
-// redirects followed up to the tenth, each hop guarded like the first.
+// redirects followed up to the tenth, each guarded like the first request.
 HTTP New(bool allowUnencrypted, bool skipTLSValidation);
 
 }  // namespace http

@@ -10,7 +10,7 @@ namespace http {
 namespace {
 
 // Records what reaches the inner client.
-class RecordingClient : public Client {
+class RecordingClient : public HTTPClient {
  public:
   core::Result<Response> Do(const Request& request) override {
     seen.push_back(request.URL.String());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 
 namespace http {
@@ -16,22 +17,6 @@ std::string quoteCut(std::string_view value) {
   return core::Quote(value.substr(0, kShown)) + "…";
 }
 
-bool equalFoldASCII(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 size_t HeaderEnd(std::string_view bytes, size_t from) {
@@ -43,43 +28,14 @@ size_t HeaderEnd(std::string_view bytes, size_t from) {
   return std::string_view::npos;
 }
 
-ParserHeader ForParser(std::string_view block) {
-  ParserHeader out;
-  out.text.reserve(block.size() + block.size() / 8 + 4);
-  bool first = true;
-  while (!block.empty()) {
-    size_t eol = block.find('\n');
-    std::string_view line = block.substr(0, eol);
-    block.remove_prefix(eol == std::string_view::npos ? block.size() : eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (!first) {
-      out.text.append(line).append("\r\n");
-      continue;
-    }
-    first = false;
-    const size_t start = out.text.size();
-    out.text.append(line);
-    const size_t codeAt = line.find(' ');
-    const size_t reasonAt = codeAt == std::string_view::npos ? codeAt : line.find(' ', codeAt + 1);
-    if (codeAt != std::string_view::npos && reasonAt == std::string_view::npos) {
-      // "HTTP/1.1 200": the reason phrase is empty.
-      out.text.push_back(' ');
-    } else if (reasonAt != std::string_view::npos) {
-      // The parser refuses control bytes in a reason phrase, but servers
-      // send them and the phrase is only ever shown (escaped) to the user.
-      bool masked = false;
-      for (size_t i = reasonAt + 1; i < line.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7f) {
-          out.text[start + i] = '?';
-          masked = true;
-        }
-      }
-      if (masked) out.reason = std::string(line.substr(reasonAt + 1));
-    }
-    out.text.append("\r\n");
-  }
-  return out;
+BodyFraming FramingOf(const ResponseHead& head, bool headRequest) {
+  const int code = head.StatusCode;
+  // A Content-Length on these is not a body's length.
+  if (headRequest || code / 100 == 1 || code == 204 || code == 304) return BodyFraming::kNone;
+  if (head.ContentLength)
+    return *head.ContentLength > 0 ? BodyFraming::kLength : BodyFraming::kNone;
+  if (head.Chunked) return BodyFraming::kChunked;
+  return BodyFraming::kToClose;
 }
 
 core::Result<std::uint64_t> ChunkSize(std::string_view line) {
@@ -117,7 +73,7 @@ core::Status CheckTransferEncoding(const Header& header) {
     return core::Fail("too many transfer encodings: " + std::to_string(values.size()) +
                       " Transfer-Encoding fields");
   }
-  if (!equalFoldASCII(trimmed(values[0]), "chunked")) {
+  if (!core::ascii::EqualFold(core::ascii::Trim(values[0]), "chunked")) {
     return core::Fail("unsupported transfer encoding: " + quoteCut(values[0]));
   }
   return {};

@@ -23,29 +23,30 @@ TEST(FramingTest, HeaderEndsAtTheFirstBlankLine) {
   EXPECT_EQ(HeaderEnd("HTTP/1.1 200 OK\r\nA: b\r\n\r\n", 22), 25u);
 }
 
-TEST(FramingTest, HeadersAreRewrittenForTheParser) {
+TEST(FramingTest, HowTheBodyEnds) {
   struct Case {
-    const char* name;
-    std::string block;
-    std::string text;
-    std::optional<std::string> reason;
+    int status;
+    std::optional<std::uint64_t> length;
+    bool chunked;
+    bool headRequest;
+    BodyFraming want;
   } cases[] = {
-      {"as sent", "HTTP/1.1 200 OK\r\nA: b\r\n\r\n", "HTTP/1.1 200 OK\r\nA: b\r\n\r\n", {}},
-      {"bare LF", "HTTP/1.1 200 OK\nA: b\n\n", "HTTP/1.1 200 OK\r\nA: b\r\n\r\n", {}},
-      {"no reason phrase", "HTTP/1.1 200\r\n\r\n", "HTTP/1.1 200 \r\n\r\n", {}},
-      {"no reason phrase, bare LF", "HTTP/1.1 204\n\n", "HTTP/1.1 204 \r\n\r\n", {}},
-      {"control bytes in the reason", "HTTP/1.1 503 a\x1b[2J\x7f\tb\r\n\r\n",
-       "HTTP/1.1 503 a?[2J?\tb\r\n\r\n", std::string("a\x1b[2J\x7f\tb")},
-      // Only the reason phrase is masked: a bad field is the parser's to refuse.
-      {"control bytes in a field",
-       "HTTP/1.1 200 OK\r\nA: \x01\r\n\r\n",
-       "HTTP/1.1 200 OK\r\nA: \x01\r\n\r\n",
-       {}},
+      {200, 5, false, false, BodyFraming::kLength},
+      {200, 0, false, false, BodyFraming::kNone},
+      {200, {}, true, false, BodyFraming::kChunked},
+      {200, {}, false, false, BodyFraming::kToClose},
+      // A length on these is not a body's.
+      {200, 5, false, true, BodyFraming::kNone},
+      {204, 5, false, false, BodyFraming::kNone},
+      {304, {}, true, false, BodyFraming::kNone},
+      {101, {}, false, false, BodyFraming::kNone},
   };
   for (const auto& c : cases) {
-    ParserHeader got = ForParser(c.block);
-    EXPECT_EQ(got.text, c.text) << c.name;
-    EXPECT_EQ(got.reason, c.reason) << c.name;
+    ResponseHead head;
+    head.StatusCode = c.status;
+    head.ContentLength = c.length;
+    head.Chunked = c.chunked;
+    EXPECT_EQ(FramingOf(head, c.headRequest), c.want) << c.status;
   }
 }
 

@@ -2,25 +2,13 @@
 
 #include <algorithm>
 
+#include "cli/core/ascii.h"
+
 namespace http {
-namespace {
-
-bool isTokenChar(unsigned char c) {
-  if (c >= '0' && c <= '9') return true;
-  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+bool IsTokenChar(char c) {
+  if (core::ascii::IsDigit(c) || core::ascii::IsLetter(c)) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) {
-             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-           };
-           return lower(x) == lower(y);
-         });
-}
-
-}  // namespace
 
 std::string CanonicalHeaderKey(std::string_view name) {
   std::string out(name);
@@ -44,20 +32,19 @@ void Header::Add(std::string_view name, std::string value) {
 }
 
 void Header::Del(std::string_view name) {
-  std::erase_if(fields_, [name](const Field& f) { return equalFold(f.first, name); });
+  std::erase_if(fields_, [name](const Field& f) { return core::ascii::EqualFold(f.first, name); });
 }
 
 std::optional<std::string> Header::Get(std::string_view name) const {
   for (const auto& f : fields_) {
-    if (equalFold(f.first, name)) return f.second;
+    if (core::ascii::EqualFold(f.first, name)) return f.second;
   }
   return std::nullopt;
 }
 
 bool ValidHeaderFieldName(std::string_view name) {
   if (name.empty()) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
+  return std::all_of(name.begin(), name.end(), [](char c) { return IsTokenChar(c); });
 }
 
 bool ValidHeaderFieldValue(std::string_view value) {

@@ -30,6 +30,9 @@ class Header {
   std::vector<Field> fields_;
 };
 
+// Whether a byte may be part of a token (a field name, a method, a coding).
+bool IsTokenChar(char c);
+
 // Whether a field name is a token and a value holds no control character
 // other than tab: what may be written on the wire without changing the message.
 bool ValidHeaderFieldName(std::string_view name);

@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
-#include "cli/http/ip_address.h"
+#include "cli/net/ip_address.h"
 
 namespace http {
 namespace {
@@ -16,16 +17,6 @@ std::string getEnvAny(const char* upper, const char* lower) {
     if (value != nullptr && *value != '\0') return value;
   }
   return "";
-}
-
-std::string trimLower(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
 }
 
 // A proxy URL, nothing when the value is empty, or why it does not parse.
@@ -66,13 +57,6 @@ bool splitHostPort(const std::string& text, std::string& host, std::string& port
   return true;
 }
 
-std::string defaultPort(const std::string& scheme) {
-  if (scheme == "http") return "80";
-  if (scheme == "https") return "443";
-  if (scheme == "socks5") return "1080";
-  return "";
-}
-
 }  // namespace
 
 ProxyConfig ProxyConfig::FromEnvironment() {
@@ -83,13 +67,13 @@ ProxyConfig ProxyConfig::FromEnvironment() {
 std::optional<ProxySelector::Address> ProxySelector::parseIP(const std::string& text) {
   Address a;
   std::array<unsigned char, 4> v4{};
-  if (ParseIPv4(text, v4)) {
+  if (net::ParseIPv4(text, v4)) {
     a.v4 = true;
     a.bytes[10] = a.bytes[11] = 0xff;
     std::memcpy(a.bytes.data() + 12, v4.data(), 4);
     return a;
   }
-  if (text.find('%') == std::string::npos && ParseIPv6(text, a.bytes)) {
+  if (text.find('%') == std::string::npos && net::ParseIPv6(text, a.bytes)) {
     static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     a.v4 = std::memcmp(a.bytes.data(), mapped, 12) == 0;
     return a;
@@ -102,7 +86,7 @@ ProxySelector::ProxySelector(const ProxyConfig& config)
   std::string_view rest = config.NoProxy;
   while (!all_) {
     auto comma = rest.find(',');
-    addNoProxyEntry(trimLower(rest.substr(0, comma)));
+    addNoProxyEntry(core::ascii::ToLower(core::ascii::Trim(rest.substr(0, comma))));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -159,7 +143,7 @@ bool ProxySelector::direct(const std::string& rawHost, const std::string& port) 
     if (loopback) return true;
   }
   if (all_) return true;
-  std::string host = trimLower(rawHost);
+  std::string host = core::ascii::ToLower(core::ascii::Trim(rawHost));
   if (ip) {
     for (const auto& rule : ipRules_) {
       if (rule.prefix < 0) {
@@ -199,8 +183,7 @@ core::Result<std::string> ProxySelector::ProxyFor(const url::URL& request) const
     proxy = &httpProxy_;
   }
   if (proxy == nullptr || !proxy->has_value()) return std::string();
-  std::string port = request.Port();
-  if (port.empty()) port = defaultPort(request.Scheme);
+  const std::string port = url::PortOrDefault(request);
   if (direct(request.Hostname(), port)) return std::string();
   return **proxy;
 }

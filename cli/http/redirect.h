@@ -29,7 +29,7 @@ core::Result<url::URL> ResolveLocation(const url::URL& base, std::string_view lo
 // when none is given).
 bool SameOrigin(const url::URL& a, const url::URL& b);
 
-// The Referer for the next hop: the previous URL without its user part, or
+// The Referer for the next request: the previous URL without its user part, or
 // "" when going from https to http.
 std::string RefererFor(const url::URL& previous, const url::URL& next);
 

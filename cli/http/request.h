@@ -18,8 +18,8 @@ struct Request {
   url::URL URL;
   http::Header Header;
   std::optional<std::string> Body;
-  // Which answers' bodies the caller reads, by status code; the transfer of
-  // any other answer ends once its header is in, so a body nobody reads
+  // Which responses' bodies the caller reads, by status code; the transfer of
+  // any other response ends once its header is in, so a body nobody reads
   // (slow, endless or huge) cannot hold the request up. Unset: every body
   // is read.
   std::function<bool(int status)> ReadsBody;

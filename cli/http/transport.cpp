@@ -2,46 +2,33 @@
 
 #include <utility>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
-#include "cli/http/hop.h"
 #include "cli/http/redirect.h"
-#include "kovo_version.h"
+#include "cli/http/request_fields.h"
 
 namespace http {
 namespace {
 
-// Most hops a request makes; the redirect after the last one fails.
+// Most requests one Do makes; the redirect after the last one fails.
 constexpr size_t kMaxRequests = 10;
 
-// The request target as it goes on the request line.
-std::string requestURI(const url::URL& u) {
-  std::string out = u.Opaque;
-  if (out.empty()) {
-    out = u.EscapedPath();
-    if (out.empty()) out = "/";
-  } else if (out.rfind("//", 0) == 0) {
-    out = u.Scheme + ":" + out;
-  }
-  if (u.ForceQuery || !u.RawQuery.empty()) out += "?" + u.RawQuery;
-  return out;
-}
-
-class HopClient : public Client {
+class RedirectingClient : public HTTPClient {
  public:
-  explicit HopClient(TransportOptions options)
-      : options_(std::move(options)), sender_(NewHopSender(options_)) {}
+  explicit RedirectingClient(TransportOptions options)
+      : options_(std::move(options)), roundTripper_(NewRoundTripper(options_)) {}
 
   core::Result<Response> Do(const Request& request) override;
 
  private:
-  // One hop: a response whose headers arrived, or the transport's cause.
-  core::Result<Response> send(const Request& hop);
+  // One round trip: a response whose head arrived, or the transport's cause.
+  core::Result<Response> send(const Request& request);
 
   TransportOptions options_;
-  std::unique_ptr<HopSender> sender_;
+  std::unique_ptr<RoundTripper> roundTripper_;
 };
 
-core::Result<Response> HopClient::send(const Request& request) {
+core::Result<Response> RedirectingClient::send(const Request& request) {
   const url::URL& u = request.URL;
   if (u.Scheme != "http" && u.Scheme != "https") {
     return core::Fail("unsupported protocol scheme " + core::Quote(u.Scheme));
@@ -62,35 +49,34 @@ core::Result<Response> HopClient::send(const Request& request) {
     if (!chosen.ok()) return chosen.error();
     proxy = std::move(chosen).value();
   }
-  Hop hop{request.Method, u, requestURI(u), {}, request.Body, std::move(proxy), request.ReadsBody};
-  if (!hop.proxy.empty() && u.Scheme == "http") hop.target = u.Scheme + "://" + u.Host + hop.target;
-  hop.fields = RequestFields(request);
-  return sender_->Send(hop);
+  const RoundTrip trip{request.Method,   u, RequestFields(request), request.Body, std::move(proxy),
+                       request.ReadsBody};
+  return roundTripper_->Send(trip);
 }
 
-core::Result<Response> HopClient::Do(const Request& request) {
+core::Result<Response> RedirectingClient::Do(const Request& request) {
   const std::string op = MethodOp(request.Method);
   auto failure = [&op](const std::string& urlText, const core::Error& cause) {
     return core::Fail(op + " " + core::Quote(urlText) + ": " + cause.message);
   };
-  Request hop = request;
+  Request current = request;
   bool sameOrigin = true;
   for (size_t sent = 1;; ++sent) {
-    auto response = send(hop);
-    if (!response.ok()) return failure(hop.URL.Shown(), response.error());
-    RedirectPlan plan = RedirectBehavior(hop.Method, response->StatusCode);
+    auto response = send(current);
+    if (!response.ok()) return failure(current.URL.Shown(), response.error());
+    RedirectPlan plan = RedirectBehavior(current.Method, response->StatusCode);
     if (!plan.follow) return response;
     auto location = response->Header.Get("Location");
     if (!location || location->empty()) return response;
-    auto next = ResolveLocation(hop.URL, *location);
-    if (!next.ok()) return failure(hop.URL.Shown(), next.error());
+    auto next = ResolveLocation(current.URL, *location);
+    if (!next.ok()) return failure(current.URL.Shown(), next.error());
 
     Request following;
     following.Method = plan.method;
     following.URL = std::move(next).value();
     if (plan.includeBody) following.Body = request.Body;
     following.ReadsBody = request.ReadsBody;
-    // Credentials stay with the first request's origin; once a hop leaves
+    // Credentials stay with the first request's origin; once a redirect leaves
     // it they are not sent again.
     sameOrigin = sameOrigin && SameOrigin(request.URL, following.URL);
     for (const auto& [name, value] : request.Header.Fields()) {
@@ -98,7 +84,7 @@ core::Result<Response> HopClient::Do(const Request& request) {
                         name == "Cookie2";
       if (!credential || sameOrigin) following.Header.Add(name, value);
     }
-    if (std::string referer = RefererFor(hop.URL, following.URL); !referer.empty()) {
+    if (std::string referer = RefererFor(current.URL, following.URL); !referer.empty()) {
       following.Header.Set("Referer", referer);
     }
     // The Location text is named as it came, its password hidden.
@@ -109,90 +95,21 @@ core::Result<Response> HopClient::Do(const Request& request) {
         return failure(shown, refused.error());
       }
     }
-    hop = std::move(following);
+    current = std::move(following);
   }
 }
 
 }  // namespace
 
-std::string Base64(std::string_view in) {
-  static const char* const table =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                 (static_cast<unsigned char>(in[i + 1]) << 8) |
-                 static_cast<unsigned char>(in[i + 2]);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += table[(v >> 6) & 63];
-    out += table[v & 63];
-  }
-  if (i + 1 == in.size()) {
-    unsigned v = static_cast<unsigned char>(in[i]) << 16;
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == in.size()) {
-    unsigned v =
-        (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
-    out += table[(v >> 18) & 63];
-    out += table[(v >> 12) & 63];
-    out += table[(v >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
-
-std::string HostField(const url::URL& u) {
-  std::string host = u.Host;
-  // An IPv6 zone names an interface of this machine: it means nothing to the server.
-  if (!host.empty() && host.front() == '[') {
-    auto zone = host.find('%');
-    auto close = host.find(']');
-    if (zone != std::string::npos && close != std::string::npos && zone < close) {
-      host.erase(zone, close - zone);
-    }
-  }
-  return host;
-}
-
-Header RequestFields(const Request& request) {
-  const url::URL& u = request.URL;
-  Header fields;
-  fields.Set("Host", HostField(u));
-  for (const auto& [name, value] : request.Header.Fields()) {
-    if (name != "Host") fields.Add(name, value);
-  }
-  // The client names itself unless the caller did.
-  if (!request.Header.Get("User-Agent")) fields.Set("User-Agent", DefaultUserAgent());
-  if (u.User && !request.Header.Get("Authorization")) {
-    fields.Set("Authorization", "Basic " + Base64(u.User->username + ":" + u.User->password));
-  }
-  // Compressed answers are asked for unless the caller chose an encoding or a range.
-  if (!request.Header.Get("Accept-Encoding") && !request.Header.Get("Range")) {
-    fields.Set("Accept-Encoding", "gzip");
-  }
-  return fields;
-}
-
 std::string MethodOp(std::string_view method) {
   if (method.empty()) return "Get";
   std::string out(method);
-  for (size_t i = 1; i < out.size(); ++i) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] + 32);
-  }
+  for (size_t i = 1; i < out.size(); ++i) out[i] = core::ascii::ToLower(out[i]);
   return out;
 }
 
-const std::string& DefaultUserAgent() {
-  static const std::string agent = std::string("kovo/") + build_info::kVersion;
-  return agent;
-}
-
-std::shared_ptr<Client> NewTransport(TransportOptions options) {
-  return std::make_shared<HopClient>(std::move(options));
+std::shared_ptr<HTTPClient> NewTransport(TransportOptions options) {
+  return std::make_shared<RedirectingClient>(std::move(options));
 }
 
 }  // namespace http

@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "cli/core/utf8.h"
 #include "cli/json/fold.h"
 #include "cli/json/json.h"
 #include "cli/json/read.h"
-#include "cli/json/utf8.h"
 
 namespace json {
 namespace {
@@ -243,7 +243,7 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
       if (PlainAscii(s, n)) {
         target.assign(s, n);
       } else {
-        target = utf8::Sanitize(std::string_view(s, n));
+        target = core::utf8::Sanitize(std::string_view(s, n));
       }
     } else if (place.where == Where::kField && place.field->kind == Kind::Raw) {
       *static_cast<std::string*>(Address(*place.field)) = Quoted(s, n);
@@ -262,8 +262,9 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
     }
     if (skip_ > 0) return true;
     Frame& frame = frames_.back();
-    frame.pending = PlainAscii(s, n) ? frame.schema->Match(std::string_view(s, n))
-                                     : frame.schema->Match(utf8::Sanitize(std::string_view(s, n)));
+    frame.pending = PlainAscii(s, n)
+                        ? frame.schema->Match(std::string_view(s, n))
+                        : frame.schema->Match(core::utf8::Sanitize(std::string_view(s, n)));
     return true;
   }
 
@@ -375,7 +376,8 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   // A string as JSON text with the escapes JSON requires only.
   static std::string Quoted(const char* s, size_t n) {
     const std::string_view text(s, n);
-    return '"' + EscapeRequired(PlainAscii(s, n) ? std::string(text) : utf8::Sanitize(text)) + '"';
+    return '"' + EscapeRequired(PlainAscii(s, n) ? std::string(text) : core::utf8::Sanitize(text)) +
+           '"';
   }
 
   // Writing a raw field's object or array as compact text, event by event.

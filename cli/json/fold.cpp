@@ -1,23 +1,18 @@
 #include "cli/json/fold.h"
 
-#include "cli/json/utf8.h"
+#include "cli/core/ascii.h"
+#include "cli/core/utf8.h"
 
 namespace json {
-namespace {
-
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
-
 bool EqualFoldKey(std::string_view field_key, std::string_view member_key) {
   while (!field_key.empty()) {
     if (member_key.empty()) return false;
-    char32_t f, m;
-    bool bad_f, bad_m;  // member keys are sanitized; field keys are valid
-    const size_t nf = utf8::Decode(field_key, f, bad_f);
-    const size_t nm = utf8::Decode(member_key, m, bad_m);
+    // Member keys are sanitized; field keys are valid.
+    const core::utf8::Rune rf = core::utf8::Decode(field_key);
+    const core::utf8::Rune rm = core::utf8::Decode(member_key);
+    const char32_t f = rf.value, m = rm.value;
     bool same = f == m;
-    if (!same && f < 0x80 && IsLetter(static_cast<unsigned char>(f))) {
+    if (!same && f < 0x80 && core::ascii::IsLetter(static_cast<char>(f))) {
       const char32_t lower = f | 0x20;
       if (m < 0x80) {
         same = (m | 0x20) == lower;
@@ -28,8 +23,8 @@ bool EqualFoldKey(std::string_view field_key, std::string_view member_key) {
       }
     }
     if (!same) return false;
-    field_key.remove_prefix(nf);
-    member_key.remove_prefix(nm);
+    field_key.remove_prefix(rf.size);
+    member_key.remove_prefix(rm.size);
   }
   return member_key.empty();
 }

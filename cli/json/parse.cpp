@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/core/utf8.h"
 #include "cli/json/json.h"
 #include "cli/json/read.h"
-#include "cli/json/utf8.h"
 
 namespace json {
 namespace {
@@ -34,11 +34,11 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
   bool String(const char* s, rapidjson::SizeType n, bool) {
     Value v;
     v.kind = Value::Kind::String;
-    v.text = utf8::Sanitize(std::string_view(s, n));
+    v.text = core::utf8::Sanitize(std::string_view(s, n));
     return Add(std::move(v)) != nullptr;
   }
   bool Key(const char* s, rapidjson::SizeType n, bool) {
-    key_ = utf8::Sanitize(std::string_view(s, n));
+    key_ = core::utf8::Sanitize(std::string_view(s, n));
     return true;
   }
   bool StartObject() { return Open(Value::Kind::Object); }

@@ -2,20 +2,21 @@
 
 #include <string>
 
+#include "cli/core/ascii.h"
+
 namespace json {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using core::ascii::IsDigit;
 
 // The value of four hex digits at text[i], or -1.
 long Hex4(std::string_view text, size_t i) {
   if (i + 4 > text.size()) return -1;
   long v = 0;
   for (size_t k = i; k < i + 4; ++k) {
-    if (!IsHex(text[k])) return -1;
-    const char c = text[k];
-    v = v * 16 + (IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    const int digit = core::ascii::HexValue(text[k]);
+    if (digit < 0) return -1;
+    v = v * 16 + digit;
   }
   return v;
 }

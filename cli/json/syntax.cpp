@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
-#include "cli/json/utf8.h"
+#include "cli/core/utf8.h"
 
 namespace json {
 namespace {
@@ -47,17 +48,15 @@ class Scanner {
   enum class Parse { ObjectKey, ObjectValue, ArrayValue };
 
   static bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-  static bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-  static bool IsHex(unsigned char c) {
-    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-  }
+  static bool IsDigit(unsigned char c) { return core::ascii::IsDigit(static_cast<char>(c)); }
+  static bool IsHex(unsigned char c) { return core::ascii::IsHexDigit(static_cast<char>(c)); }
 
   // The byte as the reference shows it: in single quotes, escaped like %q.
   static std::string QuoteChar(unsigned char c) {
     if (c == '\'') return "'\\''";
     if (c == '"') return "'\"'";
     std::string rune;
-    utf8::Append(rune, c);  // the byte read as the code point of the same value
+    core::utf8::Append(rune, c);  // the byte read as the code point of the same value
     const std::string quoted = core::Quote(rune);
     return "'" + quoted.substr(1, quoted.size() - 2) + "'";
   }

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/core/utf8.h"
 #include "cli/json/json.h"
-#include "cli/json/utf8.h"
 
 namespace json {
 
@@ -64,9 +64,7 @@ std::string EscapeString(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    char32_t rune;
-    bool bad;
-    const size_t n = utf8::Decode(text, rune, bad);
+    const auto [rune, n, bad] = core::utf8::Decode(text);
     if (bad) {
       out += "\\ufffd";
     } else if (rune == 0x2028 || rune == 0x2029) {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "cli/http/canned.h"
+#include "tests/http/canned.h"
 
 namespace kovo {
 namespace {

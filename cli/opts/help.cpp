@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "cli/opts/utf8.h"
+#include "cli/core/ascii.h"
+#include "cli/core/utf8.h"
 
 namespace opts {
 namespace {
@@ -11,10 +12,7 @@ constexpr std::size_t kMinWrapWidth = 10;
 constexpr int kDefaultColumns = 80;
 
 std::string_view TrimSpace(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(" \t\n\v\f\r");
-  return text.substr(first, last - first + 1);
+  return core::ascii::Trim(text, core::ascii::kSpace);
 }
 
 bool TakesValue(const OptionDecl& option) { return !IsSwitch(option); }
@@ -31,7 +29,7 @@ Layout MakeLayout(const CommandDecl* chosen, int columns) {
   Layout layout;
   std::size_t longest = 0;
   const auto measure = [&](std::string_view name, bool nested) {
-    longest = std::max(longest, RuneCount(name) + (nested ? 4 : 0));
+    longest = std::max(longest, core::utf8::Count(name) + (nested ? 4 : 0));
   };
   for (const OptionDecl& option : HelpOptions()) {
     layout.has_short = layout.has_short || option.short_name != '\0';

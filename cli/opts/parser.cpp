@@ -4,10 +4,10 @@
 #include <optional>
 #include <set>
 
+#include "cli/core/utf8.h"
 #include "cli/opts/help.h"
 #include "cli/opts/strconv.h"
 #include "cli/opts/suggest.h"
-#include "cli/opts/utf8.h"
 
 namespace opts {
 namespace {
@@ -173,7 +173,7 @@ class Reader {
   // its value, and when the first takes a value the rest of the word is it.
   bool ReadShort(std::string_view letters, std::optional<std::string> value) {
     if (!value && !letters.empty()) {
-      const std::size_t first = DecodeRune(letters, 0).size;
+      const std::size_t first = core::utf8::Decode(letters, 0).size;
       const OptionDecl* option = FindShort(letters.substr(0, first));
       if (first < letters.size() && option != nullptr && !IsSwitch(*option)) {
         value = std::string(letters.substr(first));
@@ -181,9 +181,9 @@ class Reader {
       }
     }
     for (std::size_t i = 0; i < letters.size();) {
-      const DecodedRune r = DecodeRune(letters, i);
+      const core::utf8::Rune r = core::utf8::Decode(letters, i);
       std::string letter;
-      AppendRune(letter, r.rune);
+      core::utf8::Append(letter, r.value);
       const OptionDecl* option = FindShort(letter);
       if (option == nullptr) return Fail("unknown flag `" + letter + "'");
       i += r.size;

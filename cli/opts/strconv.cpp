@@ -2,28 +2,22 @@
 
 #include <optional>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
-#include "cli/opts/utf8.h"
+#include "cli/core/utf8.h"
 
 namespace opts {
 namespace {
 
 core::Error InvalidSyntax() { return core::Fail("invalid syntax"); }
 
-std::optional<unsigned> HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
 // Reads one character or escape of a double-quoted literal at `pos` and
 // appends it to `out`. Returns false on a malformed escape.
 bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
   const unsigned char c = static_cast<unsigned char>(text[pos]);
   if (c >= 0x80) {
-    const DecodedRune r = DecodeRune(text, pos);
-    AppendRune(out, r.rune);
+    const core::utf8::Rune r = core::utf8::Decode(text, pos);
+    core::utf8::Append(out, r.value);
     pos += r.size;
     return true;
   }
@@ -70,9 +64,9 @@ bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
       if (text.size() - pos < digits) return false;
       std::uint32_t value = 0;
       for (std::size_t i = 0; i < digits; ++i) {
-        const std::optional<unsigned> d = HexDigit(text[pos + i]);
-        if (!d) return false;
-        value = (value << 4) | *d;
+        const int d = core::ascii::HexValue(text[pos + i]);
+        if (d < 0) return false;
+        value = (value << 4) | static_cast<std::uint32_t>(d);
       }
       pos += digits;
       if (kind == 'x') {
@@ -80,7 +74,7 @@ bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
         return true;
       }
       if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-      AppendRune(out, value);
+      core::utf8::Append(out, value);
       return true;
     }
     case '0':
@@ -117,7 +111,7 @@ core::Result<std::string> Unquote(std::string_view quoted) {
 
   // Plain text between the quotes is taken as it is.
   const std::string_view inner = quoted.substr(1, end - 1);
-  if (inner.find_first_of("\\\n") == std::string_view::npos && ValidUTF8(inner)) {
+  if (inner.find_first_of("\\\n") == std::string_view::npos && core::utf8::Valid(inner)) {
     if (end + 1 != quoted.size()) return InvalidSyntax();
     return std::string(inner);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/opts/utf8.h"
+#include "cli/core/utf8.h"
 
 namespace opts {
 namespace {
@@ -10,8 +10,8 @@ namespace {
 std::vector<char32_t> Runes(std::string_view text) {
   std::vector<char32_t> runes;
   for (std::size_t pos = 0; pos < text.size();) {
-    const DecodedRune r = DecodeRune(text, pos);
-    runes.push_back(r.rune);
+    const core::utf8::Rune r = core::utf8::Decode(text, pos);
+    runes.push_back(r.value);
     pos += r.size;
   }
   return runes;
@@ -48,7 +48,7 @@ std::optional<std::string> Suggest(std::string_view word, const std::vector<std:
     }
   }
   // distance / length < 0.5, kept in integers
-  if (best == nullptr || 2 * best_distance >= RuneCount(*best)) return std::nullopt;
+  if (best == nullptr || 2 * best_distance >= core::utf8::Count(*best)) return std::nullopt;
   return *best;
 }
 

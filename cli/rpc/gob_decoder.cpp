@@ -333,6 +333,43 @@ Value Decoder::ReadTopValue(TypeId id, int depth) {
   return ReadValue(id, depth);
 }
 
+// A value of a predefined type other than interface; false for any other id.
+bool Decoder::ReadBasic(TypeId id, Value& value) {
+  size_t length = 0;
+  switch (id) {
+    case kBool:
+      value.kind = Value::Kind::Bool;
+      value.number = ReadUint() != 0 ? 1 : 0;
+      return true;
+    case kInt:
+      value.kind = Value::Kind::Int;
+      value.number = static_cast<uint64_t>(ReadInt());
+      return true;
+    case kUint:
+      value.kind = Value::Kind::Uint;
+      value.number = ReadUint();
+      return true;
+    case kFloat:
+      value.kind = Value::Kind::Float;
+      value.number = ReverseBytes(ReadUint());
+      return true;
+    case kComplex:
+      value.kind = Value::Kind::Complex;
+      value.number = ReverseBytes(ReadUint());
+      value.imag = ReverseBytes(ReadUint());
+      return true;
+    case kBytes:
+    case kString:
+      value.kind = id == kString ? Value::Kind::String : Value::Kind::Bytes;
+      if (!ReadLength(length, "string")) return true;
+      value.text.assign(message_, pos_, length);
+      pos_ += length;
+      return true;
+    default:
+      return false;
+  }
+}
+
 Value Decoder::ReadValue(TypeId id, int depth) {
   Value value;
   if (failed_) return value;
@@ -340,41 +377,9 @@ Value Decoder::ReadValue(TypeId id, int depth) {
     Fail("values nested deeper than " + Num(int64_t{kMaxDepth}) + " levels");
     return value;
   }
+  if (ReadBasic(id, value)) return value;
+  if (id == kInterface) return ReadInterface(depth);
   size_t length = 0;
-  switch (id) {
-    case kBool:
-      value.kind = Value::Kind::Bool;
-      value.number = ReadUint() != 0 ? 1 : 0;
-      return value;
-    case kInt:
-      value.kind = Value::Kind::Int;
-      value.number = static_cast<uint64_t>(ReadInt());
-      return value;
-    case kUint:
-      value.kind = Value::Kind::Uint;
-      value.number = ReadUint();
-      return value;
-    case kFloat:
-      value.kind = Value::Kind::Float;
-      value.number = ReverseBytes(ReadUint());
-      return value;
-    case kComplex:
-      value.kind = Value::Kind::Complex;
-      value.number = ReverseBytes(ReadUint());
-      value.imag = ReverseBytes(ReadUint());
-      return value;
-    case kBytes:
-    case kString:
-      value.kind = id == kString ? Value::Kind::String : Value::Kind::Bytes;
-      if (!ReadLength(length, "string")) return value;
-      value.text.assign(message_, pos_, length);
-      pos_ += length;
-      return value;
-    case kInterface:
-      return ReadInterface(depth);
-    default:
-      break;
-  }
   const WireType* type = Defined(id);
   if (type == nullptr) {
     Fail("undefined type id " + Num(id));
@@ -474,6 +479,63 @@ core::Result<Value> Decoder::Next() {
     }
   }
   return core::Fail(error_);
+}
+
+// A top-level []string: a zero delta, the count, then each string; the
+// checks and failures are those of ReadTopValue for the same value.
+void Decoder::ReadStrings(const std::function<void(std::string_view)>& each) {
+  if (ReadUint() != 0) Fail("non-zero field delta before a single value");
+  const uint64_t count = ReadUint();
+  for (uint64_t i = 0; i < count && !failed_; ++i) {
+    if (pos_ >= message_.size()) {
+      Fail("slice of " + Num(count) + " elements exceeds the message");
+      return;
+    }
+    size_t length = 0;
+    if (!ReadLength(length, "string")) return;
+    each(std::string_view(message_).substr(pos_, length));
+    pos_ += length;
+  }
+}
+
+core::Status Decoder::NextStrings(const std::function<void(std::string_view)>& each) {
+  if (!failed_) {
+    const TypeId id = ReadTypeSequence(false);
+    if (!failed_ && Check(id)) {
+      const WireType* type = Defined(id);
+      if (type != nullptr && type->kind == WireType::Kind::Slice && type->elem == kString) {
+        ReadStrings(each);
+        if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
+        if (!failed_) return {};
+      } else {
+        // Any other type: read as a tree, judged as the typed read judges it.
+        Value value = ReadTopValue(id, 0);
+        if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
+        if (!failed_) {
+          auto list = AsStringList(value);
+          if (!list.ok()) return list.error();
+          for (const std::string& item : *list) each(item);
+          return {};
+        }
+      }
+    }
+  }
+  return core::Fail(error_);
+}
+
+core::Result<std::string> Decoder::NextJoined() {
+  // Each string moves down over the bytes already read, within the buffer.
+  size_t joined = 0;
+  auto read = NextStrings([this, &joined](std::string_view text) {
+    std::memmove(message_.data() + joined, text.data(), text.size());
+    joined += text.size();
+  });
+  if (!read.ok()) return read.error();
+  std::string text = std::move(message_);
+  text.resize(joined);
+  message_.clear();
+  pos_ = 0;
+  return text;
 }
 
 core::Result<std::vector<Value>> DecodeStream(std::string_view bytes) {

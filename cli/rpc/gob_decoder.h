@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,6 +56,16 @@ class Decoder {
   // The next value with the type definitions before it. A stream that ends
   // cleanly before the value fails with "EOF" and sets at_eof().
   core::Result<Value> Next();
+  // The next value, a list of strings, handed to each element by element
+  // without building the list: reading it costs the message and no more,
+  // however many elements it has. A value of another type fails as
+  // AsStringList fails. After a failure, the elements already handed out
+  // are to be dropped.
+  core::Status NextStrings(const std::function<void(std::string_view)>& each);
+  // The next value, a list of strings, as one text: the strings joined with
+  // nothing between them, made in the message's own buffer, so that reading
+  // it costs the message and no more.
+  core::Result<std::string> NextJoined();
   bool at_eof() const { return at_eof_; }
 
  private:
@@ -68,9 +79,11 @@ class Decoder {
   bool Check(TypeId id);
   const WireType* Defined(TypeId id) const;
   Value ReadTopValue(TypeId id, int depth);
+  bool ReadBasic(TypeId id, Value& value);
   Value ReadValue(TypeId id, int depth);
   Value ReadStruct(const WireType& type, int depth);
   Value ReadInterface(int depth);
+  void ReadStrings(const std::function<void(std::string_view)>& each);
 
   Reader& reader_;
   std::map<TypeId, WireType> types_;

@@ -191,5 +191,68 @@ TEST(GobDecoder, TypedReadsRefuseOtherKinds) {
   EXPECT_TRUE(*AsBool(flag));
 }
 
+// A list of strings read element by element gives what the tree and the
+// typed read give, with the same failures, however many elements it has.
+TEST(GobDecoder, StringsOneByOneAsTheTypedReadGivesThem) {
+  const std::string strings = Def(Slice(65, kString));
+  std::string blank;
+  for (int i = 0; i < 100000; ++i) blank += U(0);
+  struct Case {
+    const char* name;
+    std::string stream;
+  };
+  const std::vector<Case> cases = {
+      {"lines", strings + Msg(I(65) + U(0) + U(3) + Str("{") + Str("") + Str("}"))},
+      {"lines then more", strings + Msg(I(65) + U(0) + U(2) + Str("ab") + Str("c")) +
+                              Msg(I(kString) + U(0) + Str("after"))},
+      {"many blank lines", strings + Msg(I(65) + U(0) + U(100000) + blank)},
+      {"no lines", strings + Msg(I(65) + U(0) + U(0))},
+      {"count beyond the message", strings + Msg(I(65) + U(0) + U(3) + Str("a"))},
+      {"string beyond the message", strings + Msg(I(65) + U(0) + U(1) + U(9) + "ab")},
+      {"extra data", strings + Msg(I(65) + U(0) + U(1) + Str("a") + "z")},
+      {"non-zero delta", strings + Msg(I(65) + U(1) + U(0))},
+      {"cut", strings + U(9) + I(65) + U(0)},
+      {"a bool", Msg(I(kBool) + U(0) + U(1))},
+      {"a list of ints", Def(Slice(65, kInt)) + Msg(I(65) + U(0) + U(1) + I(4))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string want;
+    BufferReader whole(c.stream);
+    Decoder tree(whole);
+    auto value = tree.Next();
+    if (!value.ok()) {
+      want = "failed: " + value.error().message;
+    } else if (auto list = AsStringList(*value); !list.ok()) {
+      want = "failed: " + list.error().message;
+    } else {
+      for (const std::string& item : *list) want += "[" + item + "]";
+    }
+
+    std::string got;
+    BufferReader reader(c.stream);
+    Decoder decoder(reader);
+    auto read = decoder.NextStrings(
+        [&got](std::string_view item) { got.append("[").append(item).append("]"); });
+    if (!read.ok()) got = "failed: " + read.error().message;
+    EXPECT_EQ(got, want);
+
+    // Joined in the message's buffer: the same text without the brackets.
+    std::string flat = want;
+    if (!flat.starts_with("failed: ")) {
+      std::erase(flat, '[');
+      std::erase(flat, ']');
+    }
+    BufferReader again(c.stream);
+    Decoder joiner(again);
+    auto joined = joiner.NextJoined();
+    EXPECT_EQ(joined.ok() ? *joined : "failed: " + joined.error().message, flat);
+    // The buffer given away, the stream reads on.
+    if (joined.ok() && again.remaining() > 0) {
+      EXPECT_TRUE(joiner.Next().ok());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rpc::gob

@@ -42,24 +42,24 @@ core::Result<Fields> GuidAndName(std::string_view method, core::Result<gob::Valu
                        });
 }
 
-Client::Argument Empty() {
+Caller::Argument Empty() {
   return [](gob::Encoder& e) { e.String(""); };
 }
 
 }  // namespace
 
 core::Result<gob::Value> HostConnection::CallOnce(std::string_view method,
-                                                  const Client::Argument& argument) {
-  auto client = Client::Dial(port_);
-  if (!client.ok()) return client.error();
-  return (*client)->Call(method, argument);
+                                                  const Caller::Argument& argument) {
+  auto caller = Caller::Dial(port_);
+  if (!caller.ok()) return caller.error();
+  return (*caller)->Call(method, argument);
 }
 
 core::Result<std::string> HostConnection::Text(std::string_view method) {
   return Typed<std::string>(method, CallOnce(method, Empty()), gob::AsString);
 }
 
-core::Result<bool> HostConnection::Flag(std::string_view method, const Client::Argument& argument) {
+core::Result<bool> HostConnection::Flag(std::string_view method, const Caller::Argument& argument) {
   return Typed<bool>(method, CallOnce(method, argument), gob::AsBool);
 }
 
@@ -79,9 +79,39 @@ core::Result<cf::SpaceFields> HostConnection::GetCurrentSpace() {
 
 core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminalOutput(
     const std::vector<std::string>& args) {
-  auto client = Client::Dial(port_);
-  if (!client.ok()) return core::Fail("Error executing cli core command");
-  Client& c = **client;
+  std::vector<std::string> lines;
+  auto output =
+      CliCommandOutput(args, [&lines](std::string_view line) { lines.emplace_back(line); });
+  if (!output.ok()) return output.error();
+  return lines;
+}
+
+core::Status HostConnection::CliCommandOutput(const std::vector<std::string>& args,
+                                              const LineSink& line) {
+  return RunCommand(args, [&line](Caller& c, const Caller::Argument& argument, bool wanted) {
+    return c.CallForStrings("GetOutputAndReset", argument, [&](std::string_view text) {
+      if (wanted) line(text);
+    });
+  });
+}
+
+core::Result<std::string> HostConnection::CliCommandJoined(const std::vector<std::string>& args) {
+  std::string joined;
+  auto run = RunCommand(args, [&joined](Caller& c, const Caller::Argument& argument, bool wanted) {
+    auto text = c.CallJoined("GetOutputAndReset", argument);
+    if (!text.ok()) return core::Status(text.error());
+    if (wanted) joined = std::move(*text);
+    return core::Status();
+  });
+  if (!run.ok()) return run.error();
+  return joined;
+}
+
+core::Status HostConnection::RunCommand(const std::vector<std::string>& args,
+                                        const OutputReader& read) {
+  auto caller = Caller::Dial(port_);
+  if (!caller.ok()) return core::Fail("Error executing cli core command");
+  Caller& c = **caller;
 
   auto disabled = Typed<bool>(
       "DisableTerminalOutput",
@@ -91,16 +121,16 @@ core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminal
       "CallCoreCommand",
       c.Call("CallCoreCommand", [&args](gob::Encoder& e) { e.StringList(args); }), gob::AsBool);
   if (called.ok()) success = *called;
-  auto output = Typed<std::vector<std::string>>(
-      "GetOutputAndReset",
-      c.Call("GetOutputAndReset", [success](gob::Encoder& e) { e.Bool(success); }),
-      gob::AsStringList);
+  // The output counts only when the earlier calls leave nothing to report.
+  const bool wanted = disabled.ok() && called.ok() && success;
+  auto output = read(
+      c, [success](gob::Encoder& e) { e.Bool(success); }, wanted);
 
   if (!disabled.ok()) return disabled.error();
   if (!called.ok()) return called.error();
   if (!success) return core::Fail("Error executing cli core command");
   if (!output.ok()) return core::Fail("something completely unexpected happened");
-  return output;
+  return {};
 }
 
 core::Status HostConnection::Reach() {

@@ -4,11 +4,12 @@
 // text unchanged, or name the call and what went wrong on the wire.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cli/rpc/client.h"
+#include "cli/rpc/caller.h"
 #include "cli/rpc/plugin_host.h"
 
 namespace rpc {
@@ -28,6 +29,12 @@ class HostConnection : public PluginHost {
   // output lines.
   core::Result<std::vector<std::string>> CliCommandWithoutTerminalOutput(
       const std::vector<std::string>& args) override;
+  // The same three calls; the output lines are handed over as they are
+  // decoded, without a list of them.
+  core::Status CliCommandOutput(const std::vector<std::string>& args,
+                                const LineSink& line) override;
+  // The same three calls; the lines are joined inside the reply's buffer.
+  core::Result<std::string> CliCommandJoined(const std::vector<std::string>& args) override;
   // Org and space come as structs holding an embedded OrganizationFields /
   // SpaceFields struct, whose Guid and Name are read by name.
   core::Result<cf::OrgFields> GetCurrentOrg() override;
@@ -40,9 +47,16 @@ class HostConnection : public PluginHost {
   core::Result<bool> SetPluginMetadata(const PluginMetadata& record) override;
 
  private:
-  core::Result<gob::Value> CallOnce(std::string_view method, const Client::Argument& argument);
+  core::Result<gob::Value> CallOnce(std::string_view method, const Caller::Argument& argument);
   core::Result<std::string> Text(std::string_view method);
-  core::Result<bool> Flag(std::string_view method, const Client::Argument& argument);
+  core::Result<bool> Flag(std::string_view method, const Caller::Argument& argument);
+  // Reads the output of a command: wanted is false when the earlier calls
+  // already decided the outcome (the reply is still read).
+  using OutputReader =
+      std::function<core::Status(Caller& caller, const Caller::Argument& argument, bool wanted)>;
+  // DisableTerminalOutput, CallCoreCommand, then GetOutputAndReset through
+  // read, on one connection, with the failures in their order.
+  core::Status RunCommand(const std::vector<std::string>& args, const OutputReader& read);
 
   std::string port_;
 };

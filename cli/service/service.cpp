@@ -55,8 +55,7 @@ core::Result<Info> InfoFromCF(const std::string& serviceInstanceName, cf::CFClie
         "failed to get service plan belonging to service instance " + serviceInstanceName,
         plan.error());
   }
-  // Without API v2 the offering is read with the plan.
-  cf::SpaceService& offering = plan->Offering ? *plan->Offering : service->Service;
+  cf::SpaceService& offering = service->Service;
   auto apiUrl = getKOVOLifeCycleURL(offering);
   if (!apiUrl.ok()) return apiUrl.error();
 

@@ -197,7 +197,8 @@ TEST(InfoFromCFTest, WithoutV2ResolvesWithThreeHostCommands) {
       R"({"resources":[{"guid":"inst-guid","name":"My DB ","type":"managed","relationships":)"
       R"({"service_plan":{"data":{"guid":"plan-guid"}}}}]})";
   const std::string plan =
-      R"({"broker_catalog":{"id":"plan-id"},"relationships":{"service_offering":{"data":)"
+      R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},"relationships":)"
+      R"({"service_offering":{"data":)"
       R"({"guid":"o"}}},"included":{"service_offerings":[{"guid":"o","name":"postgres",)"
       R"("broker_catalog":{"id":"pg-id","metadata":%s}}]}})";
   const std::string supported = R"({"kovo":true,"kovoAPI":"https://k"})";
@@ -224,7 +225,7 @@ TEST(InfoFromCFTest, WithoutV2ResolvesWithThreeHostCommands) {
        "My DB  is user-provided: it has no service plan and no lifecycle API",
        false},
       {"plan error document", instance, v3Error,
-       "failed to get service plan belonging to service instance My DB : failed to get " +
+       "failed to get service metadata belonging to service instance My DB : failed to get " +
            planPath + ": Cloud Controller error CF-NotAuthorized: no",
        true},
   };

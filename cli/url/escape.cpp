@@ -1,19 +1,15 @@
 #include "cli/url/escape.h"
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 
 namespace url::detail {
 namespace {
 
-bool IsHex(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+using core::ascii::IsHexDigit;
 
-unsigned char Unhex(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
+// The value of a hex digit already checked.
+unsigned char Unhex(char c) { return static_cast<unsigned char>(core::ascii::HexValue(c)); }
 
 core::Error EscapeError(std::string_view escape) {
   return core::Fail("invalid URL escape " + core::Quote(escape));
@@ -22,7 +18,9 @@ core::Error EscapeError(std::string_view escape) {
 }  // namespace
 
 bool ShouldEscape(unsigned char c, Mode mode) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return false;
+  if (core::ascii::IsLetter(static_cast<char>(c)) || core::ascii::IsDigit(static_cast<char>(c))) {
+    return false;
+  }
   if (mode == Mode::Host || mode == Mode::Zone) {
     switch (c) {
       case '!':
@@ -69,6 +67,7 @@ bool ShouldEscape(unsigned char c, Mode mode) {
         case Mode::UserPassword:
           return c == '@' || c == '/' || c == '?' || c == ':';
         case Mode::QueryComponent:
+        case Mode::Unreserved:
           return true;
         case Mode::Fragment:
           return false;
@@ -113,7 +112,7 @@ core::Result<std::string> Unescape(std::string_view s, Mode mode) {
   for (size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == '%') {
-      if (i + 2 >= s.size() || !IsHex(s[i + 1]) || !IsHex(s[i + 2])) {
+      if (i + 2 >= s.size() || !IsHexDigit(s[i + 1]) || !IsHexDigit(s[i + 2])) {
         return EscapeError(s.substr(i, 3));
       }
       if (mode == Mode::Host && Unhex(s[i + 1]) < 8 && s.substr(i, 3) != "%25") {

@@ -9,7 +9,17 @@
 
 namespace url::detail {
 
-enum class Mode { Path, PathSegment, Host, Zone, UserPassword, QueryComponent, Fragment };
+// Unreserved: every byte but letters, digits and "-._~" escaped.
+enum class Mode {
+  Path,
+  PathSegment,
+  Host,
+  Zone,
+  UserPassword,
+  QueryComponent,
+  Fragment,
+  Unreserved
+};
 
 bool ShouldEscape(unsigned char c, Mode mode);
 

@@ -4,6 +4,7 @@
 // or ports that cannot be are refused.
 #include <string>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/url/escape.h"
 #include "cli/url/url.h"
@@ -161,9 +162,7 @@ core::Result<URL> ParseWithoutFragment(std::string_view raw) {
   auto scheme = SplitScheme(raw);
   if (!scheme.ok()) return scheme.error();
   u.Scheme = std::move(scheme->first);
-  for (char& c : u.Scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  u.Scheme = core::ascii::ToLower(u.Scheme);
   std::string_view rest = scheme->second;
   if (!rest.empty() && rest.back() == '?' && rest.find('?') == rest.size() - 1) {
     u.ForceQuery = true;

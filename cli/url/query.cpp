@@ -21,6 +21,10 @@ std::string QueryEscape(std::string_view text) {
   return detail::Escape(text, detail::Mode::QueryComponent);
 }
 
+std::string PercentEncode(std::string_view text) {
+  return detail::Escape(text, detail::Mode::Unreserved);
+}
+
 std::string PathEscape(std::string_view path) { return detail::Escape(path, detail::Mode::Path); }
 
 }  // namespace url

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/url/url.h"
 
@@ -25,14 +26,12 @@ std::pair<std::size_t, std::size_t> PasswordAt(std::string_view text, std::size_
   return {from + colon + 1, from + at};
 }
 
-bool Hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // A "%" not followed by two hex digits.
 bool BadEscape(std::string_view text) {
   for (std::size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
-    if (i + 2 >= text.size() || !Hex(text[i + 1]) || !Hex(text[i + 2])) return true;
+    if (i + 2 >= text.size() || !core::ascii::IsHexDigit(text[i + 1]) ||
+        !core::ascii::IsHexDigit(text[i + 2]))
+      return true;
   }
   return false;
 }

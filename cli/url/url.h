@@ -66,6 +66,16 @@ std::optional<unsigned> PortNumber(std::string_view port);
 // The failure for a port outside that range: "dial tcp: address PORT: invalid port".
 core::Error InvalidPort(std::string_view port);
 
+// The reference resolved against a base URL (RFC 3986 section 5.2, dot
+// segments removed), as a browser follows a link or a client a redirect.
+URL ResolveReference(const URL& base, const URL& ref);
+
+// The port a scheme uses when none is given: "80" for http, "443" for
+// https, "1080" for socks5 and socks5h, "" for any other.
+std::string DefaultPort(std::string_view scheme);
+// The URL's port, or its scheme's default port.
+std::string PortOrDefault(const URL& u);
+
 // Lexical path cleaning: runs of "/" become one, "." removed, ".." removes the
 // element before it (dropped at the root, kept at the start of a relative path),
 // no trailing "/" unless the result is "/". An empty path cleans to ".".
@@ -79,6 +89,9 @@ using Values = std::map<std::string, std::vector<std::string>>;
 std::string EncodeQuery(const Values& values);
 // Escaping of one query component as above.
 std::string QueryEscape(std::string_view text);
+// Strict percent-encoding of a value (RFC 3986): every byte but letters,
+// digits and "-._~" written %XX with upper-case hex, a space as "%20".
+std::string PercentEncode(std::string_view text);
 // Escaping of a path as rendering does: all but letters, digits and
 // "-_.~$&+,/:;=@" percent-encoded with upper-case hex.
 std::string PathEscape(std::string_view path);

@@ -166,6 +166,58 @@ TEST(UrlQueryTest, EncodesInKeyOrderWithPlusForSpace) {
   EXPECT_EQ(EncodeQuery({}), "");
   EXPECT_EQ(QueryEscape("a-_.~ +?"), "a-_.~+%2B%3F");
   EXPECT_EQ(PathEscape("/a b/$&+,:;=@?!#%"), "/a%20b/$&+,:;=@%3F%21%23%25");
+  // Strict encoding: reserved and sub-delimiters too, a space as %20.
+  EXPECT_EQ(PercentEncode("my db,1%"), "my%20db%2C1%25");
+  EXPECT_EQ(PercentEncode("AZaz09-._~!$&'()*+/:;=?@[]#\x5c"),
+            "AZaz09-._~%21%24%26%27%28%29%2A%2B%2F%3A%3B%3D%3F%40%5B%5D%23%5C");
+  EXPECT_EQ(PercentEncode(std::string("\xC3\xA9\x00\xFF", 4)), "%C3%A9%00%FF");
+  EXPECT_EQ(PercentEncode(""), "");
+}
+
+// The examples of RFC 3986 section 5.4 and the cases redirects meet.
+TEST(UrlResolveTest, ReferencesResolveAgainstTheBase) {
+  const struct {
+    const char* base;
+    const char* ref;
+    const char* want;
+  } cases[] = {
+      {"http://a/b/c/d;p?q", "g:h", "g:h"},
+      {"http://a/b/c/d;p?q", "g", "http://a/b/c/g"},
+      {"http://a/b/c/d;p?q", "./g", "http://a/b/c/g"},
+      {"http://a/b/c/d;p?q", "g/", "http://a/b/c/g/"},
+      {"http://a/b/c/d;p?q", "/g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "//g", "http://g"},
+      {"http://a/b/c/d;p?q", "?y", "http://a/b/c/d;p?y"},
+      {"http://a/b/c/d;p?q", "g?y", "http://a/b/c/g?y"},
+      {"http://a/b/c/d;p?q", "#s", "http://a/b/c/d;p?q#s"},
+      {"http://a/b/c/d;p?q", "g?y#s", "http://a/b/c/g?y#s"},
+      {"http://a/b/c/d;p?q", ";x", "http://a/b/c/;x"},
+      {"http://a/b/c/d;p?q", "", "http://a/b/c/d;p?q"},
+      {"http://a/b/c/d;p?q", ".", "http://a/b/c/"},
+      {"http://a/b/c/d;p?q", "..", "http://a/b/"},
+      {"http://a/b/c/d;p?q", "../g", "http://a/b/g"},
+      {"http://a/b/c/d;p?q", "../..", "http://a/"},
+      {"http://a/b/c/d;p?q", "../../../g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "/./g", "http://a/g"},
+      {"http://a/b/c/d;p?q", "g.", "http://a/b/c/g."},
+      {"http://a/b/c/d;p?q", "..g", "http://a/b/c/..g"},
+      {"http://a/b/c/d;p?q", "./g/.", "http://a/b/c/g/"},
+      {"http://a/b/c/d;p?q", "g/../h", "http://a/b/c/h"},
+      {"http://a/b/c/d;p?q", "g;x=1/../y", "http://a/b/c/y"},
+      {"https://h/a/b?q=1", "https://other:8/x/../y", "https://other:8/y"},
+      {"https://h/a/b/", "../c?d=2", "https://h/a/c?d=2"},
+      {"https://u:p@h/a", "//other/p", "https://other/p"},
+      {"https://u:p@h/a", "/b", "https://u:p@h/b"},
+      {"https://h/a/b", "http://h/%2Fx", "http://h/%2Fx"},
+      {"https://h/a%2Fb/c", "d", "https://h/a%2Fb/d"},
+      {"https://h/a#f", "", "https://h/a#f"},
+  };
+  for (const auto& c : cases) {
+    const auto base = Parse(c.base);
+    const auto ref = Parse(c.ref);
+    ASSERT_TRUE(base.ok() && ref.ok()) << c.base << " + " << c.ref;
+    EXPECT_EQ(ResolveReference(*base, *ref).String(), c.want) << c.base << " + " << c.ref;
+  }
 }
 
 // Messages never show a password, parsed or not, and never a URL longer than 2 KiB.
@@ -224,6 +276,23 @@ TEST(UrlPortTest, OnlyOneTo65535) {
   EXPECT_EQ(PortNumber("1"), 1u);
   EXPECT_EQ(PortNumber("065535"), 65535u);
   EXPECT_EQ(InvalidPort("70000").message, "dial tcp: address 70000: invalid port");
+}
+
+TEST(UrlPortTest, SchemesHaveTheirDefaultPorts) {
+  const struct {
+    const char* url;
+    const char* port;
+  } cases[] = {
+      {"http://h/", "80"},     {"https://h/", "443"},  {"socks5://h", "1080"},
+      {"socks5h://h", "1080"}, {"ftp://h/", ""},       {"https://h:8443/", "8443"},
+      {"http://[::1]/", "80"}, {"https://h:/", "443"},
+  };
+  for (const auto& c : cases) {
+    const auto u = Parse(c.url);
+    ASSERT_TRUE(u.ok()) << c.url;
+    EXPECT_EQ(PortOrDefault(*u), c.port) << c.url;
+  }
+  EXPECT_EQ(DefaultPort("HTTPS"), "");  // schemes are compared as parsed: lower case
 }
 
 }  // namespace

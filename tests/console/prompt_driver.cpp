@@ -1,5 +1,6 @@
 // Asks its one argument as a yes/no question on the standard streams and
-// exits with 0 (proceed), 1 (decline) or 2 (the prompt failed).
+// exits with 0 (proceed), 1 (decline), 2 (the prompt failed) or 130 (Ctrl-C),
+// as the plugin's driver ends on each.
 #include <cstdio>
 
 #include "cli/console/prompt.h"
@@ -11,5 +12,13 @@ int main(int argc, char** argv) {
   }
   const core::Result<console::Answer> answer = console::Ask(argv[1]);
   if (!answer) return 2;
-  return *answer == console::Answer::kProceed ? 0 : 1;
+  switch (*answer) {
+    case console::Answer::kProceed:
+      return 0;
+    case console::Answer::kDecline:
+      return 1;
+    case console::Answer::kInterrupt:
+      return 130;
+  }
+  return 2;
 }

@@ -110,7 +110,7 @@ func TestWithoutV2(t *testing.T) {
 			stderr:   metadataFailed + `legacy-db": service "legacy" does not support backups` + "\n",
 			commands: resolve("legacy-db"), requests: []string{}},
 		{name: "v3 error document", words: []string{"gs", "locked-db"}, status: 1,
-			stderr: metadataFailed + `locked-db": failed to get service plan belonging to service instance locked-db: ` +
+			stderr: metadataFailed + `locked-db": failed to get service metadata belonging to service instance locked-db: ` +
 				"failed to get /v3/service_plans/plan-locked-guid?include=service_offering: Cloud Controller error " +
 				"CF-NotAuthorized: You are not authorized to perform the requested action\n",
 			commands: resolve("locked-db"), requests: []string{}},

@@ -43,7 +43,10 @@
 //	}
 //
 // commands: "lines" are the command's output lines; the captured output is
-// the lines each followed by a line feed, or "output" verbatim when given.
+// the lines each followed by a line feed, or "output" verbatim when given;
+// "repeat": N makes it N copies of that, between "head" and "tail" when
+// given (built when the command runs, so that a large answer costs the fake
+// host nothing before the plugin starts).
 // GetOutputAndReset answers as the host does: one trailing line feed dropped,
 // then split at every line feed (so empty output gives one empty line).
 // "error" makes CallCoreCommand fail with that text; "success" (default true)
@@ -70,6 +73,11 @@
 // -record FILE: every call is appended as one JSON line
 // {"method": "Username", "args": <argument as JSON>}, in the order received.
 // -metadata FILE: the record received by SetPluginMetadata, as JSON.
+//
+// FAKEHOST_PLUGIN_MAXRSS=FILE in the environment: when the plugin has
+// ended, its own peak resident memory in KiB (its ru_maxrss) is written
+// there. The figure also covers what the fake host held when it started
+// the plugin, which is little when the scenario is small.
 package main
 
 import (
@@ -106,6 +114,9 @@ type command struct {
 	Output  *string  `json:"output"`
 	Error   string   `json:"error"`
 	Success *bool    `json:"success"`
+	Repeat  int      `json:"repeat"`
+	Head    string   `json:"head"`
+	Tail    string   `json:"tail"`
 }
 
 type scenario struct {
@@ -310,6 +321,9 @@ func (c *CliRpcCmd) CallCoreCommand(args []string, success *bool) error {
 				output += line + "\n"
 			}
 		}
+		if cmd.Repeat > 0 {
+			output = cmd.Head + strings.Repeat(output, cmd.Repeat) + cmd.Tail
+		}
 		c.h.mu.Lock()
 		c.h.output = output
 		c.h.mu.Unlock()
@@ -462,6 +476,13 @@ func main() {
 	cmd := exec.Command(flag.Arg(0), append([]string{port}, flag.Args()[1:]...)...)
 	cmd.Stdin, cmd.Stdout, cmd.Stderr = os.Stdin, os.Stdout, os.Stderr
 	err = cmd.Run()
+	if path := os.Getenv("FAKEHOST_PLUGIN_MAXRSS"); path != "" && cmd.ProcessState != nil {
+		if usage, ok := cmd.ProcessState.SysUsage().(*syscall.Rusage); ok {
+			if werr := os.WriteFile(path, []byte(fmt.Sprintln(usage.Maxrss)), 0o644); werr != nil {
+				fail("writing %s: %v", path, werr)
+			}
+		}
+	}
 	var exit *exec.ExitError
 	switch {
 	case err == nil:

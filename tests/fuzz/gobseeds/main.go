@@ -140,6 +140,14 @@ func main() {
 			reply("GetOutputAndReset", 2, ""), []string{"FAILED", "Server error, status code: 500"}),
 		"long-output": stream(
 			reply("GetOutputAndReset", 0, ""), strings.Split(strings.Repeat("line of output\n", 40), "\n")),
+		// A curl answer of many lines: blank ones, and JSON as the host lays it out.
+		"many-blank-lines": stream(
+			reply("DisableTerminalOutput", 0, ""), true,
+			reply("CallCoreCommand", 1, ""), true,
+			reply("GetOutputAndReset", 2, ""), strings.Split(strings.Repeat("\n", 20000), "\n")),
+		"many-json-lines": stream(
+			reply("GetOutputAndReset", 0, ""),
+			strings.Split("{\n  \"resources\": [\n"+strings.Repeat("    0,\n", 5000)+"    0\n  ]\n}", "\n")),
 		"shapes": stream(Shapes{
 			Flag: true, Small: -128, Neg: -129, Big: math.MinInt64, Huge: math.MaxUint64,
 			Real: -2.5e-300, Cplx: complex(1.5, -0.25), Text: "a\"b\\c\n\x00\xff\u00e9",

@@ -1,0 +1,128 @@
+#include "cli/cf/v2_reader.h"
+
+#include <utility>
+
+#include "cli/cf/answer.h"
+#include "cli/cf/pages.h"
+
+namespace cf {
+namespace {
+
+constexpr Decoding kFirstValue{.firstValue = true, .v2Path = true};
+constexpr Decoding kWhole{.firstValue = false, .v2Path = true};
+
+}  // namespace
+
+V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) const {
+  // Only the first line counts; the others are not kept.
+  std::string first;
+  size_t lines = 0;
+  auto output = connection_->CliCommandOutput({"service", instanceName, "--guid"},
+                                              [&](std::string_view line) {
+                                                if (lines++ == 0) first = line;
+                                              });
+  if (!output.ok()) {
+    if (V2DisabledFailure(output.error())) return V2Off{output.error()};
+    return core::Result<std::string>(
+        core::Wrap("failed to get service-instance guid", output.error()));
+  }
+  if (lines == 0) {
+    return core::Result<std::string>(
+        core::Fail("failed to get service-instance guid: the host gave no output"));
+  }
+  return core::Result<std::string>(std::move(first));
+}
+
+V2Result<ServiceInstance> V2Reader::instance(const std::string& instanceGUID) const {
+  using R = core::Result<ServiceInstance>;
+  const std::string path = "/v2/service_instances/" + instanceGUID;
+  ServiceInstance record;
+  const Answer answer = Read(*connection_, path, kFirstValue, record);
+  switch (answer.kind) {
+    case Answer::Kind::Resource:
+      return R(std::move(record));
+    case Answer::Kind::V2Off:
+      return V2Off{};
+    case Answer::Kind::Undecodable:
+      return R(core::Wrap("failed to unmarshal response " + path, answer.cause));
+    default:
+      return R(core::Wrap("failed to get " + path, answer.cause));
+  }
+}
+
+V2Result<Service> V2Reader::Offering(const std::string& instanceGUID) const {
+  using R = core::Result<Service>;
+  auto found = instance(instanceGUID);
+  if (auto* off = std::get_if<V2Off>(&found)) return *off;
+  auto& instance = std::get<core::Result<ServiceInstance>>(found);
+  if (!instance.ok()) return R(instance.error());
+
+  const std::string path = "/v2/services/" + instance->Entity.ServiceGUID;
+  Service record;
+  const Answer answer = Read(*connection_, path, kWhole, record);
+  switch (answer.kind) {
+    case Answer::Kind::Resource:
+      return R(std::move(record));
+    case Answer::Kind::V2Off:
+      return V2Off{};
+    case Answer::Kind::Undecodable:
+      return R(core::Wrap("failed to unmarshal response " + path + " err", answer.cause));
+    default:
+      return R(core::Wrap("failed to get " + path + " err", answer.cause));
+  }
+}
+
+V2Result<ServicePlan> V2Reader::Plan(const std::string& instanceGUID) const {
+  using R = core::Result<ServicePlan>;
+  auto found = instance(instanceGUID);
+  if (auto* off = std::get_if<V2Off>(&found)) return *off;
+  auto& instance = std::get<core::Result<ServiceInstance>>(found);
+  if (!instance.ok()) return R(instance.error());
+
+  // The path exactly as the API gave it.
+  const std::string& path = instance->Entity.ServicePlanUrl;
+  ServicePlan record;
+  const Answer answer = Read(*connection_, path, kWhole, record);
+  switch (answer.kind) {
+    case Answer::Kind::Resource:
+      return R(std::move(record));
+    case Answer::Kind::V2Off:
+      return V2Off{};
+    case Answer::Kind::Undecodable:
+      return R(core::Wrap("failed to unmarshal response " + path, answer.cause));
+    default:
+      return R(
+          core::Wrap("failed to get service plan belonging to service instance " + instanceGUID,
+                     answer.cause));
+  }
+}
+
+V2Result<std::vector<SpaceService>> V2Reader::Offerings(const std::string& spaceGUID) const {
+  const std::string first = "/v2/spaces/" + spaceGUID + "/services";
+  bool off = false;
+  auto offerings = ReadPages(first, "next_url", [&](const std::string& path) -> core::Result<Page> {
+    SpaceServices record;
+    const Answer answer =
+        Read(*connection_, path, Decoding{.firstValue = false, .v2Path = path == first}, record);
+    switch (answer.kind) {
+      case Answer::Kind::Resource:
+        break;
+      case Answer::Kind::V2Off:
+        off = true;
+        return core::Fail("API v2 is switched off");
+      case Answer::Kind::Undecodable:
+        return core::Wrap("error unmarshaling " + path + " response", answer.cause);
+      default:
+        return answer.cause;
+    }
+    Page page;
+    page.items.reserve(record.Resources.size());
+    for (auto& resource : record.Resources) page.items.push_back(std::move(resource.Entity));
+    page.next = std::move(record.NextUrl);
+    return page;
+  });
+  if (off) return V2Off{};
+  return offerings;
+}
+
+}  // namespace cf

@@ -1,0 +1,125 @@
+#include "cli/cf/v3_reader.h"
+
+#include <utility>
+
+#include "cli/cf/answer.h"
+#include "cli/cf/pages.h"
+#include "cli/cf/v3_query.h"
+
+namespace cf {
+namespace {
+
+constexpr Decoding kWhole{};
+
+// The failure of a read of one resource: the path in front of the cause.
+core::Error ReadFailure(const std::string& path, const Answer& answer) {
+  if (answer.kind == Answer::Kind::Undecodable) {
+    return core::Wrap("failed to unmarshal response " + path, answer.cause);
+  }
+  return core::Wrap("failed to get " + path, answer.cause);
+}
+
+SpaceService OfferingOf(V3ServiceOffering& offering) {
+  return SpaceService{std::move(offering.BrokerCatalog.Metadata), std::move(offering.Name),
+                      std::move(offering.BrokerCatalog.Id)};
+}
+
+}  // namespace
+
+core::Result<V3ServiceInstance> V3Reader::InstanceByName(
+    const std::string& instanceName, const std::optional<core::Error>& hostFailure) const {
+  auto space = connection_->GetCurrentSpace();
+  if (!space.ok()) return space.error();
+  const std::string path = "/v3/service_instances?names=" + FilterValue(instanceName) +
+                           "&space_guids=" + FilterValue(space->Guid);
+  V3ServiceInstances list;
+  const Answer answer = Read(*connection_, path, kWhole, list);
+  if (!answer.ok()) {
+    // After the host's own failure, an answer that is no v3 list leaves
+    // that failure as it was; an error document speaks for itself.
+    if (hostFailure && answer.kind != Answer::Kind::ErrorDocument) return *hostFailure;
+    return ReadFailure(path, answer);
+  }
+  for (auto& instance : list.Resources) {
+    if (instance.Name != instanceName) continue;
+    if (instance.Guid.empty()) {
+      return core::Fail("failed to get " + path +
+                        ": the answer gives no guid for service instance \"" + instanceName + "\"");
+    }
+    return std::move(instance);
+  }
+  return core::Fail("Service instance " + instanceName + " not found");
+}
+
+core::Result<V3ServiceInstance> V3Reader::Instance(const std::string& instanceGUID) const {
+  const std::string path = "/v3/service_instances/" + instanceGUID;
+  V3ServiceInstance instance;
+  const Answer answer = Read(*connection_, path, kWhole, instance);
+  if (!answer.ok()) return ReadFailure(path, answer);
+  if (instance.Guid.empty()) {
+    return core::Fail("failed to get " + path +
+                      ": the answer gives no guid for the service instance");
+  }
+  return instance;
+}
+
+core::Result<std::string> V3Reader::PlanGUID(const V3ServiceInstance& instance,
+                                             const std::string& instanceGUID) {
+  const std::string& plan = instance.Relationships.ServicePlan.Data.Guid;
+  if (!plan.empty()) return plan;
+  const std::string name = instance.Name.empty() ? instanceGUID : instance.Name;
+  if (instance.Type == "user-provided") {
+    return core::Fail("service instance " + name +
+                      " is user-provided: it has no service plan and no lifecycle API");
+  }
+  return core::Fail("service instance " + name + " names no service plan");
+}
+
+core::Result<PlanWithOffering> V3Reader::Plan(const std::string& planGUID) const {
+  const std::string path = "/v3/service_plans/" + planGUID + "?include=service_offering";
+  V3ServicePlan plan;
+  const Answer answer = Read(*connection_, path, kWhole, plan);
+  if (!answer.ok()) return ReadFailure(path, answer);
+
+  if (plan.Guid.empty()) {
+    return core::Fail("failed to get " + path + ": the answer gives no guid for the service plan");
+  }
+  const std::string& offeringGUID = plan.Relationships.ServiceOffering.Data.Guid;
+  if (offeringGUID.empty()) {
+    return core::Fail("failed to get " + path +
+                      ": the answer names no service offering of the plan");
+  }
+  // An included offering counts only under the guid the plan names.
+  for (auto& offering : plan.Included.ServiceOfferings) {
+    if (offering.Guid != offeringGUID) continue;
+    return PlanWithOffering{std::move(plan.BrokerCatalog.Id), OfferingOf(offering)};
+  }
+  return core::Fail("failed to get " + path + ": the answer does not include service offering \"" +
+                    offeringGUID + "\"");
+}
+
+core::Result<std::vector<SpaceService>> V3Reader::Offerings(const std::string& spaceGUID) const {
+  const std::string first =
+      "/v3/service_offerings?space_guids=" + FilterValue(spaceGUID) + "&per_page=5000";
+  return ReadPages(first, "next page", [this](const std::string& path) -> core::Result<Page> {
+    V3ServiceOfferings record;
+    const Answer answer = Read(*connection_, path, kWhole, record);
+    if (answer.kind == Answer::Kind::Undecodable) {
+      return core::Wrap("error unmarshaling " + path + " response", answer.cause);
+    }
+    if (!answer.ok()) return answer.cause;
+    Page page;
+    page.items.reserve(record.Resources.size());
+    for (auto& offering : record.Resources) page.items.push_back(OfferingOf(offering));
+    const std::string& next = record.Pagination.Next.Href;
+    if (!next.empty()) {
+      auto nextPath = LinkPath(next);
+      if (!nextPath.ok())
+        return core::Wrap("error unmarshaling " + path + " response", nextPath.error());
+      page.next = std::move(*nextPath);
+    }
+    return page;
+  });
+}
+
+}  // namespace cf

@@ -1,0 +1,18 @@
+#include "cli/core/system_error.h"
+
+#include <cstring>
+
+#include "cli/core/ascii.h"
+
+namespace core {
+
+std::string InSentence(std::string text) {
+  if (!text.empty() && ascii::IsUpper(text[0]) && !(text.size() > 1 && ascii::IsUpper(text[1]))) {
+    text[0] = ascii::ToLower(text[0]);
+  }
+  return text;
+}
+
+std::string ErrnoText(int error) { return InSentence(std::strerror(error)); }
+
+}  // namespace core

@@ -1,0 +1,120 @@
+#include <optional>
+#include <string>
+
+#include "cli/core/ascii.h"
+#include "cli/url/url.h"
+
+namespace url {
+namespace {
+
+// Percent escapes resolved; nothing for a "%" without two hex digits.
+std::optional<std::string> UnescapePath(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size()) return std::nullopt;
+    const int hi = core::ascii::HexValue(s[i + 1]), lo = core::ascii::HexValue(s[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+// Sets the path from its escaped form, keeping that form when it is not the
+// default encoding.
+void SetEscapedPath(URL& u, const std::string& escaped) {
+  auto path = UnescapePath(escaped);
+  if (!path) return;
+  u.Path = *path;
+  u.RawPath = PathEscape(*path) == escaped ? "" : escaped;
+}
+
+// Merges a reference path with the base path and removes dot segments.
+std::string MergePaths(const std::string& base, const std::string& ref) {
+  std::string full;
+  if (ref.empty()) {
+    full = base;
+  } else if (ref[0] != '/') {
+    const auto i = base.rfind('/');
+    full = (i == std::string::npos ? std::string() : base.substr(0, i + 1)) + ref;
+  } else {
+    full = ref;
+  }
+  if (full.empty()) return "";
+
+  std::string dst = "/";
+  bool first = true;
+  std::string_view remaining = full;
+  std::string_view elem;
+  bool found = true;
+  while (found) {
+    const auto slash = remaining.find('/');
+    found = slash != std::string_view::npos;
+    elem = remaining.substr(0, slash);
+    remaining = found ? remaining.substr(slash + 1) : std::string_view();
+    if (elem == ".") {
+      first = false;
+      continue;
+    }
+    if (elem == "..") {
+      // Back to the last "/" after the leading one.
+      const auto slash = dst.rfind('/');
+      dst.resize(slash == 0 ? 1 : slash);
+      first = slash == 0;
+    } else {
+      if (!first) dst += '/';
+      dst.append(elem);
+      first = false;
+    }
+  }
+  if (elem == "." || elem == "..") dst += '/';
+  if (dst.size() > 1 && dst[1] == '/') dst.erase(0, 1);
+  return dst;
+}
+
+}  // namespace
+
+URL ResolveReference(const URL& base, const URL& ref) {
+  URL out = ref;
+  if (ref.Scheme.empty()) out.Scheme = base.Scheme;
+  if (!ref.Scheme.empty() || !ref.Host.empty() || ref.User.has_value()) {
+    SetEscapedPath(out, MergePaths(ref.EscapedPath(), ""));
+    return out;
+  }
+  if (!ref.Opaque.empty()) {
+    out.User.reset();
+    out.Host.clear();
+    out.Path.clear();
+    return out;
+  }
+  if (ref.Path.empty() && !ref.ForceQuery && ref.RawQuery.empty()) {
+    out.RawQuery = base.RawQuery;
+    if (ref.Fragment.empty()) {
+      out.Fragment = base.Fragment;
+      out.RawFragment = base.RawFragment;
+    }
+  }
+  out.Host = base.Host;
+  out.User = base.User;
+  SetEscapedPath(out, MergePaths(base.EscapedPath(), ref.EscapedPath()));
+  return out;
+}
+
+std::string DefaultPort(std::string_view scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  if (scheme == "socks5" || scheme == "socks5h") return "1080";
+  return "";
+}
+
+std::string PortOrDefault(const URL& u) {
+  std::string port = u.Port();
+  return port.empty() ? DefaultPort(u.Scheme) : port;
+}
+
+}  // namespace url
