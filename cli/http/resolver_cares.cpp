@@ -62,6 +62,9 @@ class Channel {
   }
   ares_channel_t* get() const { return channel_; }
   const std::map<ares_socket_t, unsigned>& sockets() const { return sockets_; }
+  // Whether an exchange over TCP failed: the answer to a truncated reply
+  // came cut short or malformed (c-ares reports it as a time-out).
+  bool streamFailed() const { return streamFailed_; }
 
   core::Status Open(std::string lookups, const ResolvConf& conf) {
     static const int initialised = ares_library_init(ARES_LIB_INIT_ALL);
@@ -75,8 +78,8 @@ class Channel {
                ARES_OPT_SERVER_FAILOVER | ARES_OPT_SOCK_STATE_CB;
     options.lookups = lookups_.data();
     // HOSTALIASES is not a setting of this system's resolver; EDNS(0) as Go
-    // asks; never a default server beside the ones given.
-    options.flags = ARES_FLAG_NOALIASES | ARES_FLAG_EDNS | ARES_FLAG_NO_DFLT_SVR;
+    // asks. The servers replace c-ares' default once it is made.
+    options.flags = ARES_FLAG_NOALIASES | ARES_FLAG_EDNS;
     // The same wait for every try: without a maximum c-ares doubles it each round.
     options.timeout = conf.timeoutSeconds * 1000;
     options.maxtimeout = options.timeout;
@@ -98,6 +101,7 @@ class Channel {
       channel_ = nullptr;
       return core::Fail(ares_strerror(status));
     }
+    ares_set_server_state_callback(channel_, &Channel::serverState, this);
     std::string csv;
     for (const std::string& server : conf.servers) csv += (csv.empty() ? "" : ",") + server;
     status = ares_set_servers_ports_csv(channel_, csv.c_str());
@@ -118,7 +122,13 @@ class Channel {
     }
   }
 
+  static void serverState(const char* /*server*/, ares_bool_t success, int flags, void* data) {
+    if (!success && (flags & ARES_SERV_STATE_TCP) != 0)
+      static_cast<Channel*>(data)->streamFailed_ = true;
+  }
+
   ares_channel_t* channel_ = nullptr;
+  bool streamFailed_ = false;
   std::string lookups_;
   std::vector<const char*> domains_;
   std::map<ares_socket_t, unsigned> sockets_;
@@ -236,6 +246,7 @@ core::Result<std::vector<address>> LookUpName(const std::string& name) {
   // Without DNS among the sources no server was asked, whatever c-ares says.
   const bool dns = lookups.find('b') != std::string::npos;
   int status = answer.status == ARES_SUCCESS || !dns ? ARES_ENOTFOUND : answer.status;
+  if (status == ARES_ETIMEOUT && channel.streamFailed()) status = ARES_EBADRESP;
   // A server that answered is named as the first; when none did, the last
   // one asked, as Go names them.
   std::string server;
