@@ -67,7 +67,7 @@ if [ ! -f "$deb" ]; then
   apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o Dir::State="$apt_dir/state" -o Dir::State::Lists="$apt_dir/lists"
     -o Dir::State::status=/dev/null -o Dir::Cache="$apt_dir/cache"
-    -o APT::Architecture=amd64 -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
+    -o APT::Architecture="$arch" -o APT::Architectures::="$arch"
     -o APT::Sandbox::User=root)
   apt-get "${apt[@]}" -qq update || fail "cannot read Debian's $suite index (deb.debian.org)"
   listed=$(apt-cache "${apt[@]}" policy "libc-ares-dev:$arch" | sed -n 's/^ *Candidate: //p')
