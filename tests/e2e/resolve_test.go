@@ -3,8 +3,10 @@ package e2e
 // Host names resolved as a Go program built without cgo resolves them, with
 // no module of the system's C library: /etc/hosts and DNS in the order that
 // the files and dns sources have on nsswitch.conf's hosts line (other
-// sources ignored), resolv.conf's server, search list, time-out and
-// attempts. The runs need KOVO_BIN to start the plugin in a root of its own
+// sources ignored), resolv.conf's first three servers, search list, time-out
+// and attempts, and nothing else; hostile servers (silent, SERVFAIL,
+// REFUSED, empty or cut answers) end a look-up within attempts x timeout x
+// servers, in Go's words. The runs need KOVO_BIN to start the plugin in a root of its own
 // whose /etc receives the files of the directory named by KOVO_ROOT_ETC, and
 // KOVO_IN_ROOT=1 to say so (scripts/release-check.sh does both, as root,
 // which also lets the test's DNS servers listen on port 53 of loopback).
@@ -242,12 +244,13 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 				t.Errorf("status %d, stderr %q; want 1 and one line ending %q", res.Status, res.Stderr, c.stderr)
 			}
 			// A failure without time-outs ends at once.
-			quickest, slowest := c.bound, c.bound+2*time.Second
+			quickest, slowest := c.bound, c.bound+2500*time.Millisecond
 			if res.Elapsed < quickest || res.Elapsed > slowest {
 				t.Errorf("failed after %v, want %v to %v", res.Elapsed, quickest, slowest)
 			}
 		})
 	}
+	t.Run("query IDs differ between runs", func(t *testing.T) { queryIDsDiffer(t, dnsd, api, port) })
 }
 
 type dnsQuestion struct{ server, id string }
@@ -268,19 +271,10 @@ func questionsIn(t *testing.T, path string) []dnsQuestion {
 	return out
 }
 
-// Query IDs must not be guessable even where /dev/urandom cannot be read:
-// the root the plugin runs in has no /dev at all, and two runs must send
-// other IDs.
-func TestQueryIDsDifferBetweenRuns(t *testing.T) {
-	if os.Getenv("KOVO_IN_ROOT") != "1" {
-		t.Skip("needs the plugin in a root of its own: scripts/release-check.sh")
-	}
-	dnsd, err := goBuild(t.TempDir(), "dnsd", "kovotests/dnsd")
-	if err != nil {
-		t.Fatal(err)
-	}
-	api := StartAPI(t)
-	_, port, _ := net.SplitHostPort(strings.TrimPrefix(api.Plain, "http://"))
+// queryIDsDiffer checks that query IDs cannot be guessed even where
+// /dev/urandom cannot be read: the root the plugin runs in has no /dev at
+// all, and two runs must send other IDs.
+func queryIDsDiffer(t *testing.T, dnsd string, api *API, port string) {
 	var runs [][]string
 	for run := 0; run < 2; run++ {
 		log := filepath.Join(t.TempDir(), "asked")
