@@ -51,9 +51,13 @@ if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ]; then
   exit 0
 fi
 
-# trixie's index is signed by its own keys, which the keyring must hold.
-gpg --no-default-keyring --keyring "$keyring" --with-colons --list-keys 2>/dev/null |
-  grep -q '^uid:.*(13/trixie)' || fail "$keyring holds no key of Debian 13 (trixie)"
+# trixie's index is signed by its own keys, which the keyring must hold
+# (apt's check of the index fails without them in any case; gpg says why).
+[ -f "$keyring" ] || fail "no $keyring (package debian-archive-keyring)"
+if command -v gpg >/dev/null; then
+  gpg --no-default-keyring --keyring "$keyring" --with-colons --list-keys 2>/dev/null |
+    grep -q '^uid:.*(13/trixie)' || fail "$keyring holds no key of Debian 13 (trixie)"
+fi
 
 deb=$cache/debs/libc-ares-dev_${version/:/%3a}_$arch.deb
 if [ ! -f "$deb" ]; then
