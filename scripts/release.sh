@@ -31,8 +31,10 @@ fail() {
 
 # Warnings are errors in the normal build; g++ 12 at -O3 also reports
 # false -Wrestrict findings inside std::string, so they are not here.
+# c-ares from Debian trixie, static (scripts/cares-build.sh; cached in build-cares/).
+cares=$(bash scripts/cares-build.sh) || fail "no c-ares"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVO_STATIC=ON -DKOVO_GO_TESTS=OFF \
-  -DKOVO_VERSION="$version" -DKOVO_WERROR=OFF >/dev/null
+  -DKOVO_VERSION="$version" -DKOVO_WERROR=OFF -DKOVO_CARES_ROOT="$cares" >/dev/null
 cmake --build build-release -j"$jobs" --target kovo
 
 rm -rf "$dist"

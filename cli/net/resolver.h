@@ -2,8 +2,9 @@
 // literals and "localhost" need no lookup. On Linux names are looked up by
 // c-ares from /etc/hosts and DNS, in the files/dns order of nsswitch.conf,
 // never through the C library's NSS modules (so a static binary loads no
-// shared library); on Apple systems by the system's getaddrinfo. A failure
-// reads like Go's: "lookup HOST on 10.0.0.2:53: no such host", or
+// shared library), and within Go's bounds: attempts x timeout x servers (at
+// most three) per name tried. On Apple systems by the system's getaddrinfo.
+// A failure reads like Go's: "lookup HOST on 10.0.0.2:53: no such host", or
 // "lookup HOST: no such host" when no server was asked.
 #pragma once
 

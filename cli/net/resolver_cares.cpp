@@ -1,17 +1,24 @@
-// Name lookups by c-ares: /etc/hosts and DNS as /etc/resolv.conf says, in
-// the files/dns order of nsswitch.conf read here (c-ares' own reading takes
-// systemd's `resolve` module for DNS), and resolv.conf's time-out and
-// attempts read here too (c-ares 1.18 reads neither). No C library resolver
-// function is called, so no NSS module is ever loaded.
+// Name lookups by c-ares, bounded as Go's resolver bounds them: /etc/hosts
+// and DNS in the files/dns order of nsswitch.conf, and resolv.conf's first
+// three servers, search list, ndots, time-out and attempts, all read here and
+// handed to c-ares explicitly, so that its own readings (`retry:`,
+// `retrans:`, RES_OPTIONS, LOCALDOMAIN, CARES_HOSTS) change nothing. Each try
+// waits the time-out, never longer; a deadline of our own ends the wait at
+// the bound in any case. No C library resolver function is called, so no NSS
+// module is ever loaded.
 #include <ares.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <boost/system/error_code.hpp>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 #include "cli/net/resolver.h"
@@ -21,9 +28,11 @@ namespace net {
 namespace {
 
 using boost::asio::ip::address;
+using Clock = std::chrono::steady_clock;
 
 constexpr const char* kNSSwitch = "/etc/nsswitch.conf";
 constexpr const char* kResolvConf = "/etc/resolv.conf";
+constexpr const char* kHosts = "/etc/hosts";
 
 // A file's text; nothing when it cannot be read.
 std::optional<std::string> readFile(const char* path) {
@@ -32,63 +41,97 @@ std::optional<std::string> readFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// One channel per lookup: the settings are read afresh each time.
+bool isAddress(std::string_view text) {
+  boost::system::error_code bad;
+  boost::asio::ip::make_address(std::string(text), bad);
+  return !bad;
+}
+
+std::string hostname() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+// One channel per lookup: the settings are read afresh each time. The
+// sockets c-ares wants watched are kept as it reports them.
 class Channel {
  public:
   ~Channel() {
     if (channel_ != nullptr) ares_destroy(channel_);
   }
-  ares_channel get() const { return channel_; }
+  ares_channel_t* get() const { return channel_; }
+  const std::map<ares_socket_t, unsigned>& sockets() const { return sockets_; }
+  // Whether an exchange over TCP failed: the answer to a truncated reply
+  // came cut short or malformed (c-ares reports it as a time-out).
+  bool streamFailed() const { return streamFailed_; }
 
-  core::Status Open(std::string lookups) {
+  core::Status Open(std::string lookups, const ResolvConf& conf) {
     static const int initialised = ares_library_init(ARES_LIB_INIT_ALL);
     if (initialised != ARES_SUCCESS) return core::Fail(ares_strerror(initialised));
     lookups_ = std::move(lookups);
+    for (const std::string& domain : conf.search) domains_.push_back(domain.c_str());
     ares_options options{};
-    int mask = ARES_OPT_LOOKUPS | ARES_OPT_FLAGS;
+    int mask = ARES_OPT_LOOKUPS | ARES_OPT_FLAGS | ARES_OPT_TIMEOUTMS | ARES_OPT_MAXTIMEOUTMS |
+               ARES_OPT_TRIES | ARES_OPT_NDOTS | ARES_OPT_DOMAINS | ARES_OPT_NOROTATE |
+               ARES_OPT_RESOLVCONF | ARES_OPT_HOSTS_FILE | ARES_OPT_QUERY_CACHE |
+               ARES_OPT_SERVER_FAILOVER | ARES_OPT_SOCK_STATE_CB;
     options.lookups = lookups_.data();
-    // HOSTALIASES is not a setting of this system's resolver.
-    options.flags = ARES_FLAG_NOALIASES;
-    if (auto text = readFile(kResolvConf)) {
-      ResolvOptions set = ReadResolvOptions(*text);
-      if (set.timeoutSeconds) {
-        options.timeout = *set.timeoutSeconds * 1000;
-        mask |= ARES_OPT_TIMEOUTMS;
-      }
-      if (set.attempts) {
-        options.tries = *set.attempts;
-        mask |= ARES_OPT_TRIES;
-      }
-    }
+    // HOSTALIASES is not a setting of this system's resolver; EDNS(0) as Go
+    // asks. The servers replace c-ares' default once it is made.
+    options.flags = ARES_FLAG_NOALIASES | ARES_FLAG_EDNS;
+    // The same wait for every try: without a maximum c-ares doubles it each round.
+    options.timeout = conf.timeoutSeconds * 1000;
+    options.maxtimeout = options.timeout;
+    options.tries = conf.attempts;
+    options.ndots = conf.ndots;
+    options.domains = const_cast<char**>(domains_.data());
+    options.ndomains = static_cast<int>(domains_.size());
+    // resolv.conf has been read here; c-ares is given a name that is no file.
+    options.resolvconf_path = const_cast<char*>("");
+    options.hosts_path = const_cast<char*>(kHosts);
+    options.qcache_max_ttl = 0;
+    // No extra probes of a server that failed earlier in this lookup.
+    options.server_failover_opts.retry_chance = 0;
+    options.server_failover_opts.retry_delay = 0;
+    options.sock_state_cb = &Channel::socketState;
+    options.sock_state_cb_data = this;
     int status = ares_init_options(&channel_, &options, mask);
     if (status != ARES_SUCCESS) {
       channel_ = nullptr;
       return core::Fail(ares_strerror(status));
     }
+    ares_set_server_state_callback(channel_, &Channel::serverState, this);
+    std::string csv;
+    for (const std::string& server : conf.servers) csv += (csv.empty() ? "" : ",") + server;
+    status = ares_set_servers_ports_csv(channel_, csv.c_str());
+    if (status != ARES_SUCCESS) return core::Fail(ares_strerror(status));
     return {};
   }
 
-  // The first server asked, as "10.0.0.2:53" or "[fd00::2]:53".
-  std::string firstServer() const {
-    ares_addr_port_node* servers = nullptr;
-    if (ares_get_servers_ports(channel_, &servers) != ARES_SUCCESS || servers == nullptr) return "";
-    std::string text;
-    char buffer[64] = {};
-    int port = servers->udp_port != 0 ? servers->udp_port : 53;
-    if (servers->family == AF_INET6 &&
-        ares_inet_ntop(AF_INET6, &servers->addr.addr6, buffer, sizeof buffer) != nullptr) {
-      text = "[" + std::string(buffer) + "]:" + std::to_string(port);
-    } else if (servers->family == AF_INET &&
-               ares_inet_ntop(AF_INET, &servers->addr.addr4, buffer, sizeof buffer) != nullptr) {
-      text = std::string(buffer) + ":" + std::to_string(port);
+ private:
+  static void socketState(void* data, ares_socket_t fd, int readable, int writable) {
+    auto* self = static_cast<Channel*>(data);
+    unsigned events = 0;
+    if (readable) events |= ARES_FD_EVENT_READ;
+    if (writable) events |= ARES_FD_EVENT_WRITE;
+    if (events == 0) {
+      self->sockets_.erase(fd);
+    } else {
+      self->sockets_[fd] = events;
     }
-    ares_free_data(servers);
-    return text;
   }
 
- private:
-  ares_channel channel_ = nullptr;
+  static void serverState(const char* /*server*/, ares_bool_t success, int flags, void* data) {
+    if (!success && (flags & ARES_SERV_STATE_TCP) != 0)
+      static_cast<Channel*>(data)->streamFailed_ = true;
+  }
+
+  ares_channel_t* channel_ = nullptr;
+  bool streamFailed_ = false;
   std::string lookups_;
+  std::vector<const char*> domains_;
+  std::map<ares_socket_t, unsigned> sockets_;
 };
 
 struct Answer {
@@ -118,38 +161,41 @@ void collect(void* arg, int status, int /*timeouts*/, ares_addrinfo* result) {
   ares_freeaddrinfo(result);
 }
 
-// Runs the channel until the lookup has answered: waits on its sockets for
-// as long as c-ares' own time-outs allow.
-void wait(ares_channel channel, const Answer& answer) {
+// Runs the channel until the lookup has answered or the deadline has
+// passed; then the lookup is cancelled and reads as timed out.
+void wait(const Channel& channel, Answer& answer, Clock::time_point deadline) {
   while (!answer.done) {
-    ares_socket_t sockets[ARES_GETSOCK_MAXNUM];
-    int bits = ares_getsock(channel, sockets, ARES_GETSOCK_MAXNUM);
-    pollfd fds[ARES_GETSOCK_MAXNUM];
-    nfds_t count = 0;
-    for (int i = 0; i < ARES_GETSOCK_MAXNUM; ++i) {
-      short events = 0;
-      if (ARES_GETSOCK_READABLE(bits, i)) events |= POLLIN;
-      if (ARES_GETSOCK_WRITABLE(bits, i)) events |= POLLOUT;
-      if (events != 0) fds[count++] = pollfd{sockets[i], events, 0};
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      ares_cancel(channel.get());
+      answer.done = true;
+      answer.status = ARES_ETIMEOUT;
+      return;
     }
+    std::vector<pollfd> fds;
+    for (const auto& [fd, events] : channel.sockets()) {
+      short want = 0;
+      if (events & ARES_FD_EVENT_READ) want |= POLLIN;
+      if (events & ARES_FD_EVENT_WRITE) want |= POLLOUT;
+      fds.push_back(pollfd{fd, want, 0});
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    timeval max{static_cast<time_t>(left.count() / 1000),
+                static_cast<suseconds_t>(left.count() % 1000 * 1000)};
     timeval tv{};
-    timeval* left = ares_timeout(channel, nullptr, &tv);
-    int ms =
-        left == nullptr ? -1 : static_cast<int>(left->tv_sec * 1000 + (left->tv_usec + 999) / 1000);
-    int ready = poll(fds, count, ms);
+    timeval* next = ares_timeout(channel.get(), &max, &tv);
+    int ms = static_cast<int>(next->tv_sec * 1000 + (next->tv_usec + 999) / 1000);
+    int ready = poll(fds.data(), fds.size(), ms);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      // Time-outs (and a poll failure) are c-ares' to act on.
-      ares_process_fd(channel, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
-      continue;
+    std::vector<ares_fd_events_t> events;
+    for (const pollfd& p : fds) {
+      unsigned e = 0;
+      if (p.revents & (POLLIN | POLLERR | POLLHUP)) e |= ARES_FD_EVENT_READ;
+      if (p.revents & POLLOUT) e |= ARES_FD_EVENT_WRITE;
+      if (e != 0) events.push_back(ares_fd_events_t{p.fd, e});
     }
-    for (nfds_t i = 0; i < count; ++i) {
-      const short r = fds[i].revents;
-      if (r == 0) continue;
-      ares_socket_t readable = (r & (POLLIN | POLLERR | POLLHUP)) ? fds[i].fd : ARES_SOCKET_BAD;
-      ares_socket_t writable = (r & POLLOUT) ? fds[i].fd : ARES_SOCKET_BAD;
-      ares_process_fd(channel, readable, writable);
-    }
+    // Also acts on the time-outs that have come due.
+    ares_process_fds(channel.get(), events.data(), events.size(), ARES_PROCESS_FLAG_NONE);
   }
 }
 
@@ -183,8 +229,10 @@ std::string cause(int status) {
 
 core::Result<std::vector<address>> LookUpName(const std::string& name) {
   const std::string lookups = HostLookupOrder(readFile(kNSSwitch));
+  const ResolvConf conf = ReadResolvConf(readFile(kResolvConf), isAddress, hostname());
+  const auto deadline = Clock::now() + LookUpBound(conf) + std::chrono::milliseconds(500);
   Channel channel;
-  if (auto opened = channel.Open(lookups); !opened.ok()) {
+  if (auto opened = channel.Open(lookups, conf); !opened.ok()) {
     return core::Fail("lookup " + name + ": " + opened.error().message);
   }
   ares_addrinfo_hints hints{};
@@ -192,14 +240,20 @@ core::Result<std::vector<address>> LookUpName(const std::string& name) {
   hints.ai_socktype = SOCK_STREAM;
   Answer answer;
   ares_getaddrinfo(channel.get(), name.c_str(), nullptr, &hints, collect, &answer);
-  wait(channel.get(), answer);
+  wait(channel, answer, deadline);
   if (answer.status == ARES_SUCCESS && !answer.addresses.empty())
     return std::move(answer.addresses);
-  // Without DNS among the sources no server was asked, whatever c-ares says
-  // (it reports a name missing from the hosts file as a refused connection).
+  // Without DNS among the sources no server was asked, whatever c-ares says.
   const bool dns = lookups.find('b') != std::string::npos;
   int status = answer.status == ARES_SUCCESS || !dns ? ARES_ENOTFOUND : answer.status;
-  std::string server = dns && status != ARES_EBADNAME ? channel.firstServer() : "";
+  if (status == ARES_ETIMEOUT && channel.streamFailed()) status = ARES_EBADRESP;
+  // A server that answered is named as the first; when none did, the last
+  // one asked, as Go names them.
+  std::string server;
+  if (dns && status != ARES_EBADNAME) {
+    server = status == ARES_ENOTFOUND || status == ARES_ENODATA ? conf.servers.front()
+                                                                : conf.servers.back();
+  }
   return core::Fail("lookup " + name + (server.empty() ? "" : " on " + server) + ": " +
                     cause(status));
 }

@@ -83,22 +83,58 @@ std::string HostLookupOrder(const std::optional<std::string_view>& nsswitch) {
   return order.empty() ? fallback : order;
 }
 
-ResolvOptions ReadResolvOptions(std::string_view resolvConf) {
-  ResolvOptions options;
-  for (std::string_view line : lines(resolvConf)) {
+ResolvConf ReadResolvConf(const std::optional<std::string_view>& text,
+                          const std::function<bool(std::string_view)>& isAddress,
+                          std::string_view hostname) {
+  ResolvConf conf;
+  std::optional<std::vector<std::string>> search;
+  for (std::string_view line : lines(text.value_or(""))) {
     if (!line.empty() && (line.front() == '#' || line.front() == ';')) continue;
     std::vector<std::string_view> words = fields(line);
-    if (words.empty() || words.front() != "options") continue;
-    for (size_t i = 1; i < words.size(); ++i) {
-      std::string_view w = words[i];
-      if (w.starts_with("timeout:")) {
-        options.timeoutSeconds = std::clamp(leadingNumber(w.substr(8)), 1, 30);
-      } else if (w.starts_with("attempts:")) {
-        options.attempts = std::clamp(leadingNumber(w.substr(9)), 1, 5);
+    if (words.empty()) continue;
+    if (words[0] == "nameserver") {
+      // Three servers at most, as every resolver of this system asks.
+      if (words.size() > 1 && conf.servers.size() < 3 && isAddress(words[1])) {
+        bool v6 = words[1].find(':') != std::string_view::npos;
+        conf.servers.push_back(v6 ? "[" + std::string(words[1]) + "]:53"
+                                  : std::string(words[1]) + ":53");
+      }
+    } else if (words[0] == "domain") {
+      if (words.size() > 1) search = std::vector<std::string>{std::string(words[1])};
+    } else if (words[0] == "search") {
+      search = std::vector<std::string>(words.begin() + 1, words.end());
+    } else if (words[0] == "options") {
+      for (size_t i = 1; i < words.size(); ++i) {
+        std::string_view w = words[i];
+        if (w.starts_with("ndots:")) {
+          conf.ndots = std::min(leadingNumber(w.substr(6)), 15);
+        } else if (w.starts_with("timeout:")) {
+          conf.timeoutSeconds = std::clamp(leadingNumber(w.substr(8)), 1, 30);
+        } else if (w.starts_with("attempts:")) {
+          conf.attempts = std::clamp(leadingNumber(w.substr(9)), 1, 5);
+        }
       }
     }
   }
-  return options;
+  if (conf.servers.empty()) conf.servers = {"127.0.0.1:53", "[::1]:53"};
+  if (!search || search->empty()) {
+    // The domain of a host name such as "build.corp.example".
+    size_t dot = hostname.find('.');
+    search.emplace();
+    if (dot != std::string_view::npos && dot + 1 < hostname.size())
+      search->emplace_back(hostname.substr(dot + 1));
+  }
+  for (std::string& domain : *search) {
+    if (!domain.empty() && domain.back() == '.') domain.pop_back();
+    if (!domain.empty()) conf.search.push_back(domain);
+  }
+  return conf;
+}
+
+std::chrono::milliseconds LookUpBound(const ResolvConf& conf) {
+  const auto candidates = static_cast<int>(conf.search.size()) + 1;
+  const auto servers = static_cast<int>(std::min<size_t>(conf.servers.size(), 3));
+  return std::chrono::seconds(conf.timeoutSeconds) * conf.attempts * servers * candidates;
 }
 
 }  // namespace net

@@ -2,13 +2,23 @@
 //
 // Usage:
 //
-//	dnsd -listen ADDRESS:PORT [-record NAME=IP]... [-silent]
+//	dnsd -listen ADDRESS:PORT[,ADDRESS:PORT]... [-record NAME=IP]... [-mode MODE] [-log FILE]
 //
 // It answers A and AAAA questions from its records (a name may have several,
 // of either family): a known name gets its addresses of the asked type (none
-// when it has only the other family), an unknown name gets NXDOMAIN. With
-// -silent it reads every question and answers none. Names match without
-// regard to case or a final dot. Once it listens it prints "ready" on
+// when it has only the other family), an unknown name gets NXDOMAIN. Names
+// match without regard to case or a final dot. A mode makes it hostile:
+//
+//	silent     reads every question and answers none
+//	servfail   answers every question with SERVFAIL
+//	refused    answers every question with REFUSED
+//	empty      answers every question with a datagram of no bytes
+//	truncated  answers over UDP with the truncation bit and no records; over
+//	           TCP (on the same addresses) sends a length of 512 and 12
+//	           bytes, then closes
+//
+// With -log every question is appended to FILE as "ADDRESS ID" (the address
+// it was sent to, the query ID in hex). Once it listens it prints "ready" on
 // standard output; it runs until standard input closes or it is killed.
 package main
 
@@ -21,6 +31,7 @@ import (
 	"net"
 	"os"
 	"strings"
+	"sync"
 )
 
 const (
@@ -29,6 +40,9 @@ const (
 	classIN  = 1
 	nxdomain = 3
 	formErr  = 1
+	servFail = 2
+	refused  = 5
+	truncBit = 0x0200
 )
 
 type records map[string][]net.IP
@@ -76,8 +90,9 @@ func question(msg []byte) (name string, qtype uint16, end int, err error) {
 	return canonical(strings.Join(labels, ".")), binary.BigEndian.Uint16(msg[i : i+2]), i + 4, nil
 }
 
-// answer builds the reply to a query.
-func answer(query []byte, known records) []byte {
+// answer builds the reply to a query. A non-zero rcode is every answer's
+// code, with no records.
+func answer(query []byte, known records, rcode uint16) []byte {
 	name, qtype, end, err := question(query)
 	reply := make([]byte, 12, 512)
 	if len(query) >= 12 {
@@ -94,6 +109,10 @@ func answer(query []byte, known records) []byte {
 	}
 	reply = append(reply, query[12:end]...)
 	binary.BigEndian.PutUint16(reply[4:], 1)
+	if rcode != 0 {
+		binary.BigEndian.PutUint16(reply[2:], flags|rcode)
+		return reply
+	}
 	addrs, found := known[name]
 	if !found {
 		binary.BigEndian.PutUint16(reply[2:], flags|nxdomain)
@@ -124,22 +143,23 @@ func answer(query []byte, known records) []byte {
 	return reply
 }
 
-func main() {
-	known := records{}
-	listen := flag.String("listen", "127.0.0.1:0", "UDP address to answer on")
-	silent := flag.Bool("silent", false, "read questions, answer none")
-	flag.Var(known, "record", "NAME=IP, repeatable")
-	flag.Parse()
-	conn, err := net.ListenPacket("udp", *listen)
-	if err != nil {
-		fmt.Fprintln(os.Stderr, "dnsd:", err)
-		os.Exit(1)
+// questions logs each question to a file.
+type questions struct {
+	mu   sync.Mutex
+	file *os.File
+}
+
+func (q *questions) note(to net.Addr, query []byte) {
+	if q.file == nil || len(query) < 2 {
+		return
 	}
-	fmt.Println("ready")
-	go func() {
-		io.Copy(io.Discard, os.Stdin)
-		os.Exit(0)
-	}()
+	q.mu.Lock()
+	defer q.mu.Unlock()
+	fmt.Fprintf(q.file, "%s %04x\n", to, binary.BigEndian.Uint16(query))
+}
+
+// serveUDP answers the questions sent to one address as the mode says.
+func serveUDP(conn net.PacketConn, known records, mode string, log *questions) {
 	buf := make([]byte, 65536)
 	for {
 		n, from, err := conn.ReadFrom(buf)
@@ -147,9 +167,95 @@ func main() {
 			fmt.Fprintln(os.Stderr, "dnsd:", err)
 			os.Exit(1)
 		}
-		if *silent {
-			continue
+		query := buf[:n]
+		log.note(conn.LocalAddr(), query)
+		switch mode {
+		case "silent":
+		case "servfail":
+			conn.WriteTo(answer(query, known, servFail), from)
+		case "refused":
+			conn.WriteTo(answer(query, known, refused), from)
+		case "empty":
+			conn.WriteTo(nil, from)
+		case "truncated":
+			reply := answer(query, known, 0)
+			binary.BigEndian.PutUint16(reply[2:], binary.BigEndian.Uint16(reply[2:])|truncBit)
+			binary.BigEndian.PutUint16(reply[6:], 0)
+			_, _, end, err := question(query)
+			if err == nil {
+				reply = reply[:end]
+			}
+			conn.WriteTo(reply, from)
+		default:
+			conn.WriteTo(answer(query, known, 0), from)
 		}
-		conn.WriteTo(answer(buf[:n], known), from)
 	}
+}
+
+// serveCutTCP reads each connection's first question and sends the start of
+// an answer that never comes whole.
+func serveCutTCP(l net.Listener, log *questions) {
+	for {
+		c, err := l.Accept()
+		if err != nil {
+			return
+		}
+		go func() {
+			defer c.Close()
+			var size [2]byte
+			if _, err := io.ReadFull(c, size[:]); err != nil {
+				return
+			}
+			query := make([]byte, binary.BigEndian.Uint16(size[:]))
+			if _, err := io.ReadFull(c, query); err != nil {
+				return
+			}
+			log.note(c.LocalAddr(), query)
+			cut := append([]byte{0x02, 0x00}, query[:2]...)
+			cut = append(cut, 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0)
+			c.Write(cut)
+		}()
+	}
+}
+
+func main() {
+	known := records{}
+	listen := flag.String("listen", "127.0.0.1:0", "UDP addresses to answer on, separated by commas")
+	mode := flag.String("mode", "", "silent, servfail, refused, empty or truncated")
+	logPath := flag.String("log", "", "file to append each question to")
+	flag.Var(known, "record", "NAME=IP, repeatable")
+	flag.Parse()
+	switch *mode {
+	case "", "silent", "servfail", "refused", "empty", "truncated":
+	default:
+		fmt.Fprintln(os.Stderr, "dnsd: unknown mode", *mode)
+		os.Exit(2)
+	}
+	log := &questions{}
+	if *logPath != "" {
+		f, err := os.OpenFile(*logPath, os.O_APPEND|os.O_CREATE|os.O_WRONLY, 0o644)
+		if err != nil {
+			fmt.Fprintln(os.Stderr, "dnsd:", err)
+			os.Exit(1)
+		}
+		log.file = f
+	}
+	for _, addr := range strings.Split(*listen, ",") {
+		conn, err := net.ListenPacket("udp", addr)
+		if err != nil {
+			fmt.Fprintln(os.Stderr, "dnsd:", err)
+			os.Exit(1)
+		}
+		if *mode == "truncated" {
+			l, err := net.Listen("tcp", conn.LocalAddr().String())
+			if err != nil {
+				fmt.Fprintln(os.Stderr, "dnsd:", err)
+				os.Exit(1)
+			}
+			go serveCutTCP(l, log)
+		}
+		go serveUDP(conn, known, *mode, log)
+	}
+	fmt.Println("ready")
+	io.Copy(io.Discard, os.Stdin)
 }

@@ -3,8 +3,10 @@ package e2e
 // Host names resolved as a Go program built without cgo resolves them, with
 // no module of the system's C library: /etc/hosts and DNS in the order that
 // the files and dns sources have on nsswitch.conf's hosts line (other
-// sources ignored), resolv.conf's server, search list, time-out and
-// attempts. The runs need KOVO_BIN to start the plugin in a root of its own
+// sources ignored), resolv.conf's first three servers, search list, time-out
+// and attempts, and nothing else; hostile servers (silent, SERVFAIL,
+// REFUSED, empty or cut answers) end a look-up within attempts x timeout x
+// servers, in Go's words. The runs need KOVO_BIN to start the plugin in a root of its own
 // whose /etc receives the files of the directory named by KOVO_ROOT_ETC, and
 // KOVO_IN_ROOT=1 to say so (scripts/release-check.sh does both, as root,
 // which also lets the test's DNS servers listen on port 53 of loopback).
@@ -27,9 +29,21 @@ import (
 // gives that address.
 func startDNS(t *testing.T, dnsd string, args ...string) string {
 	t.Helper()
+	return startDNSOn(t, dnsd, 1, args...)[0]
+}
+
+// startDNSOn runs one ../dnsd on port 53 of n loopback addresses of its own
+// and gives them in order.
+func startDNSOn(t *testing.T, dnsd string, n int, args ...string) []string {
+	t.Helper()
 	for try := 0; ; try++ {
-		addr := fmt.Sprintf("127.%d.%d.%d", 1+rand.Intn(250), rand.Intn(256), 1+rand.Intn(250))
-		cmd := exec.Command(dnsd, append([]string{"-listen", addr + ":53"}, args...)...)
+		var addrs, listen []string
+		for len(addrs) < n {
+			addr := fmt.Sprintf("127.%d.%d.%d", 1+rand.Intn(250), rand.Intn(256), 1+rand.Intn(250))
+			addrs = append(addrs, addr)
+			listen = append(listen, addr+":53")
+		}
+		cmd := exec.Command(dnsd, append([]string{"-listen", strings.Join(listen, ",")}, args...)...)
 		stdin, _ := cmd.StdinPipe()
 		stdout, _ := cmd.StdoutPipe()
 		cmd.Stderr = os.Stderr
@@ -42,7 +56,7 @@ func startDNS(t *testing.T, dnsd string, args ...string) string {
 				stdin.Close()
 				cmd.Wait()
 			})
-			return addr
+			return addrs
 		}
 		stdin.Close()
 		cmd.Wait()
@@ -95,7 +109,13 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		"-record", "files.test=127.0.0.9", "-record", "order.test=127.0.0.1",
 		"-record", "both.test=127.0.0.1", "-record", "both.test=::1", "-record", "v6.test=::1",
 		"-record", "api.corp.test=127.0.0.1")
-	silent := startDNS(t, dnsd, "-silent")
+	silent := startDNS(t, dnsd, "-mode", "silent")
+	askedLog := filepath.Join(t.TempDir(), "asked")
+	twenty := startDNSOn(t, dnsd, 20, "-mode", "silent", "-log", askedLog)
+	servfail := startDNS(t, dnsd, "-mode", "servfail")
+	refused := startDNS(t, dnsd, "-mode", "refused")
+	empty := startDNS(t, dnsd, "-mode", "empty")
+	truncated := startDNS(t, dnsd, "-mode", "truncated")
 	api := StartAPI(t, Route{Method: "POST", Path: "/service_instances/named-guid/backup"})
 	plain := strings.TrimPrefix(api.Plain, "http://")
 	_, port, _ := net.SplitHostPort(plain)
@@ -104,15 +124,25 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 	// Distribution settings that name NSS modules before and around dns.
 	const desktop = "hosts: files mdns4_minimal [NOTFOUND=return] resolve [!UNAVAIL=return] myhostname sss dns\n"
 	resolv := "nameserver " + server + "\n"
+	var twentyLines string
+	for _, addr := range twenty {
+		twentyLines += "nameserver " + addr + "\n"
+	}
+	// Settings that make a look-up end in a second, with no search domain
+	// taken from the machine's host name.
+	quick := "options timeout:1 attempts:1\nsearch invalid\n"
 	cases := []struct {
 		name     string
 		host     string // the API's host name; the port is the API's (v6.test: the IPv6 relay's)
 		nsswitch string
 		resolv   string
 		hosts    string
+		env      []string
 		stderr   string // the end of the one line on standard error; "" for success
-		slowest  time.Duration
-		quickest time.Duration
+		// A failure must come after attempts x timeout x servers (each try
+		// waits the whole time-out) and soon after that.
+		bound time.Duration
+		check func(t *testing.T) // more to check after the run
 	}{
 		// DNS would give an address where nothing listens.
 		{name: "hosts file first", host: "files.test", nsswitch: desktop, resolv: resolv,
@@ -130,10 +160,53 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		{name: "hosts file only: no server asked", host: "both.test",
 			nsswitch: "hosts: files myhostname resolve [!UNAVAIL=return]\n",
 			resolv:   resolv, stderr: ": lookup both.test: no such host\n"},
+		// Each try waits the time-out, never more: no doubling.
 		{name: "server does not answer", host: "slow.test", nsswitch: desktop,
-			resolv:   "nameserver " + silent + "\noptions timeout:1 attempts:1\n",
-			stderr:   ": lookup slow.test on " + silent + ":53: i/o timeout\n",
-			quickest: time.Second, slowest: 8 * time.Second},
+			resolv: "nameserver " + silent + "\nsearch invalid\noptions timeout:1 attempts:3\n",
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 3 * time.Second},
+		// Go's 5 s and 2 attempts when resolv.conf says nothing.
+		{name: "server does not answer, default options", host: "slow.test", nsswitch: desktop,
+			resolv: "nameserver " + silent + "\nsearch invalid\n",
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 10 * time.Second},
+		// Only the first three are asked; the last one asked is named.
+		{name: "twenty silent servers", host: "slow.test", nsswitch: desktop,
+			resolv: twentyLines + quick,
+			stderr: ": lookup slow.test on " + twenty[2] + ":53: i/o timeout\n", bound: 3 * time.Second,
+			check: func(t *testing.T) {
+				asked := map[string]bool{}
+				for _, q := range questionsIn(t, askedLog) {
+					asked[q.server] = true
+				}
+				for i, addr := range twenty {
+					if asked[addr+":53"] != (i < 3) {
+						t.Errorf("server %d of 20 asked: %v", i+1, asked[addr+":53"])
+					}
+				}
+			}},
+		// Options and variables that Go does not read lengthen nothing.
+		{name: "retry, retrans, RES_OPTIONS and LOCALDOMAIN ignored", host: "slow.test",
+			nsswitch: desktop, resolv: "nameserver " + silent + "\n" + quick +
+				"options retry:30 retrans:30000 rotate\n",
+			env: []string{"RES_OPTIONS=timeout:30 attempts:5 retry:5 retrans:60000 ndots:9",
+				"LOCALDOMAIN=a.test b.test c.test"},
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: time.Second},
+		{name: "SERVFAIL", host: "both.test", nsswitch: desktop,
+			resolv: "nameserver " + servfail + "\n" + quick,
+			stderr: ": lookup both.test on " + servfail + ":53: server misbehaving\n"},
+		{name: "REFUSED", host: "both.test", nsswitch: desktop,
+			resolv: "nameserver " + refused + "\n" + quick,
+			stderr: ": lookup both.test on " + refused + ":53: server misbehaving\n"},
+		// A datagram of no bytes is no answer, as for Go.
+		{name: "zero-length reply", host: "both.test", nsswitch: desktop,
+			resolv: "nameserver " + empty + "\nsearch invalid\noptions timeout:1 attempts:2\n",
+			stderr: ": lookup both.test on " + empty + ":53: i/o timeout\n", bound: 2 * time.Second},
+		{name: "truncated, then a cut answer over TCP", host: "both.test", nsswitch: desktop,
+			resolv: "nameserver " + truncated + "\n" + quick,
+			stderr: ": lookup both.test on " + truncated + ":53: server misbehaving\n"},
+		// A NUL byte first on a line is only a byte of a word that means nothing.
+		{name: "NUL bytes in hosts and resolv.conf", host: "files.test", nsswitch: desktop,
+			resolv: "\x00\n\x00nameserver 127.0.0.2\n" + resolv,
+			hosts:  "\x00\n\x00 x\n127.0.0.1 files.test\n"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -155,8 +228,11 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 			sc := Space(t, api)
 			sc.Commands = append(sc.Commands, Instance(t, "named-db", "named-guid", "kovo-db",
 				Supported(t, "http://"+net.JoinHostPort(c.host, apiPort)))...)
-			res := Kovo(t, Options{Env: append(api.Env(), "KOVO_ROOT_ETC="+etc)}, sc,
-				"backup", "named-db", "--unencrypted")
+			env := append(append(api.Env(), "KOVO_ROOT_ETC="+etc), c.env...)
+			res := Kovo(t, Options{Env: env}, sc, "backup", "named-db", "--unencrypted")
+			if c.check != nil {
+				c.check(t)
+			}
 			if c.stderr == "" {
 				if res.Status != 0 || res.Stdout != "OK\n" || res.Stderr != "" {
 					t.Errorf("status %d, stdout %q, stderr %q", res.Status, res.Stdout, res.Stderr)
@@ -167,9 +243,65 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 				strings.Count(res.Stderr, "\n") != 1 {
 				t.Errorf("status %d, stderr %q; want 1 and one line ending %q", res.Status, res.Stderr, c.stderr)
 			}
-			if c.slowest != 0 && (res.Elapsed < c.quickest || res.Elapsed > c.slowest) {
-				t.Errorf("failed after %v, want %v to %v", res.Elapsed, c.quickest, c.slowest)
+			// A failure without time-outs ends at once.
+			quickest, slowest := c.bound, c.bound+2500*time.Millisecond
+			if res.Elapsed < quickest || res.Elapsed > slowest {
+				t.Errorf("failed after %v, want %v to %v", res.Elapsed, quickest, slowest)
 			}
 		})
+	}
+	t.Run("query IDs differ between runs", func(t *testing.T) { queryIDsDiffer(t, dnsd, api, port) })
+}
+
+type dnsQuestion struct{ server, id string }
+
+// questionsIn reads the questions that dnsd logged.
+func questionsIn(t *testing.T, path string) []dnsQuestion {
+	t.Helper()
+	data, err := os.ReadFile(path)
+	if err != nil && !os.IsNotExist(err) {
+		t.Fatal(err)
+	}
+	var out []dnsQuestion
+	for _, line := range strings.Split(strings.TrimSpace(string(data)), "\n") {
+		if server, id, ok := strings.Cut(line, " "); ok {
+			out = append(out, dnsQuestion{server, id})
+		}
+	}
+	return out
+}
+
+// queryIDsDiffer checks that query IDs cannot be guessed even where
+// /dev/urandom cannot be read: the root the plugin runs in has no /dev at
+// all, and two runs must send other IDs.
+func queryIDsDiffer(t *testing.T, dnsd string, api *API, port string) {
+	var runs [][]string
+	for run := 0; run < 2; run++ {
+		log := filepath.Join(t.TempDir(), "asked")
+		server := startDNS(t, dnsd, "-log", log)
+		etc := t.TempDir()
+		conf := "nameserver " + server + "\nsearch invalid\noptions timeout:1 attempts:1\n"
+		if err := os.WriteFile(filepath.Join(etc, "resolv.conf"), []byte(conf), 0o644); err != nil {
+			t.Fatal(err)
+		}
+		sc := Space(t, api)
+		sc.Commands = append(sc.Commands, Instance(t, "named-db", "named-guid", "kovo-db",
+			Supported(t, "http://"+net.JoinHostPort("nosuch.test", port)))...)
+		res := Kovo(t, Options{Env: append(api.Env(), "KOVO_ROOT_ETC="+etc)}, sc,
+			"backup", "named-db", "--unencrypted")
+		if !strings.HasSuffix(res.Stderr, ": no such host\n") {
+			t.Fatalf("run %d: stderr %q", run, res.Stderr)
+		}
+		var ids []string
+		for _, q := range questionsIn(t, log) {
+			ids = append(ids, q.id)
+		}
+		if len(ids) == 0 {
+			t.Fatalf("run %d asked no question", run)
+		}
+		runs = append(runs, ids)
+	}
+	if runs[0][0] == runs[1][0] || strings.Join(runs[0], " ") == strings.Join(runs[1], " ") {
+		t.Errorf("both runs sent the IDs %v and %v", runs[0], runs[1])
 	}
 }
