@@ -10,6 +10,7 @@
 # (default: the project's), JOBS (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$PWD
 out=$root/build-macos
 jobs=${JOBS:-$(nproc)}
@@ -28,7 +29,7 @@ zig_version=$("$zig" version) || fail "$zig does not run"
 for tool in llvm-ar-16 llvm-ranlib-16 llvm-strip-16 llvm-lipo-16 dpkg-source; do
   command -v "$tool" >/dev/null || fail "$tool not found (bash scripts/bootstrap.sh installs it)"
 done
-version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+version=$(kovo_version)
 
 # Zig builds libc++ and compiler-rt once per target into its cache.
 export ZIG_GLOBAL_CACHE_DIR=$out/zig-cache/global ZIG_LOCAL_CACHE_DIR=$out/zig-cache/local
