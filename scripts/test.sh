@@ -32,26 +32,31 @@ export KOVO_DIST=$PWD/build/test-dist
 
 # --- steps: step NAME COMMAND... runs a step now; step_bg NAME COMMAND...
 # starts it beside the others; step_wait NAME waits for one started so.
-declare -A step_pid=() step_seconds=() step_status=()
+declare -A step_pid=() step_seconds=() step_cpu=() step_status=()
 step_order=()
 
-# run_step NAME COMMAND...: the step with its output in its log, its time
-# and status in the log folder.
+# run_step NAME COMMAND...: the step with its output in its log; its
+# seconds, status and processor seconds (user + system of what it ran) in
+# the log folder.
 run_step() {
   local name=$1
   shift
-  local start code=0
-  start=$(date +%s)
-  KOVO_STEP_NOTES=$logs/$name.notes "$@" >"$logs/$name.log" 2>&1 </dev/null || code=$?
-  echo "$(($(date +%s) - start)) $code" >"$logs/$name.result"
-  return $code
+  (
+    start=$(date +%s)
+    code=0
+    KOVO_STEP_NOTES=$logs/$name.notes "$@" >"$logs/$name.log" 2>&1 </dev/null || code=$?
+    cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.0f", s }')
+    echo "$(($(date +%s) - start)) $code $cpu" >"$logs/$name.result"
+    exit $code
+  )
 }
 
 # finish NAME: reads the step's result; on failure shows its log and stops.
 finish() {
-  local name=$1 seconds code
-  read -r seconds code <"$logs/$name.result"
+  local name=$1 seconds code cpu
+  read -r seconds code cpu <"$logs/$name.result"
   step_seconds[$name]=$seconds
+  step_cpu[$name]=$cpu
   step_status[$name]=$code
   if [ "$code" != 0 ]; then
     echo "test: step $name failed (status $code); its log, $logs/$name.log:" >&2
@@ -59,7 +64,7 @@ finish() {
     table >&2
     exit 1
   fi
-  echo "test: $name passed (${seconds} s)"
+  echo "test: $name passed (${seconds} s, processor ${cpu} s)"
 }
 
 step() {
@@ -72,8 +77,11 @@ step() {
 step_bg() {
   step_order+=("$1")
   echo "test: $1 started beside the others"
+  # Its own process group, so that stopping it stops all it started.
+  set -m
   run_step "$@" &
   step_pid[$1]=$!
+  set +m
 }
 
 step_wait() {
@@ -81,10 +89,12 @@ step_wait() {
   finish "$1"
 }
 
-# table: the steps, their seconds and status, and the notes they left.
+# table: the steps, their seconds (and processor seconds: user + system of
+# their processes, on a shared machine the steadier figure), their status
+# and the notes they left.
 table() {
   echo
-  printf '%-14s %8s  %s\n' step seconds result
+  printf '%-14s %8s %10s  %s\n' step seconds processor result
   local name
   for name in "${step_order[@]}"; do
     local result=running
@@ -92,18 +102,22 @@ table() {
       result=passed
       [ "${step_status[$name]}" = 0 ] || result="FAILED (${step_status[$name]})"
     fi
-    printf '%-14s %8s  %s\n' "$name" "${step_seconds[$name]:--}" "$result"
+    printf '%-14s %8s %10s  %s\n' "$name" "${step_seconds[$name]:--}" "${step_cpu[$name]:--}" "$result"
     if [ -s "$logs/$name.notes" ]; then sed 's/^/               note: /' "$logs/$name.notes"; fi
   done
   printf '%-14s %8s\n' total "$(($(date +%s) - run_start))"
 }
 
-# Stops the steps still running when the run ends early.
-stop_steps() {
+# At the end, early or not: the steps still running are stopped, and the
+# tool caches sealed (an interrupted run leaves them unsealed, so the next
+# run does not trust them).
+end_run() {
   local pid
-  for pid in "${step_pid[@]}"; do kill -- "$pid" 2>/dev/null || true; done
+  for pid in "${step_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  cache_seal
 }
-trap stop_steps EXIT
+trap end_run EXIT
 
 # --- the steps. A new step is one line; one that waits on emulation or I/O
 # may go beside the compiles with step_bg.
@@ -126,6 +140,4 @@ step_bg wine bash scripts/wine-test.sh
 step release-check bash scripts/release-check.sh
 step_wait wine
 
-trap - EXIT
-cache_seal
 table
