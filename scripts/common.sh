@@ -1,4 +1,5 @@
 # Sourced by the scripts, from the repository's root.
+kovo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # kovo_version: the version text, KOVO_VERSION when set, else the file VERSION
 # (which CMake reads too).
@@ -8,7 +9,7 @@ kovo_version() {
     return
   fi
   local version=""
-  read -r version <VERSION || true
+  read -r version <"$kovo_root/VERSION" || true
   [ -n "$version" ] || { echo "the file VERSION is empty" >&2; return 1; }
   printf '%s\n' "$version"
 }
@@ -46,12 +47,10 @@ go_test_checked() {
 
 # gotest_select_binary: builds scripts/gotest-select once per run and prints its path.
 gotest_select_binary() {
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  local bin=${KOVO_TOOLS:-$root/build/tools}/gotest-select
-  if [ ! -x "$bin" ] || [ -n "$(find "$root/scripts/gotest-select" -newer "$bin" -name '*.go' -print -quit)" ]; then
+  local bin=$kovo_root/build/tools/gotest-select
+  if [ ! -x "$bin" ] || [ -n "$(find "$kovo_root/scripts/gotest-select" -newer "$bin" -name '*.go' -print -quit)" ]; then
     mkdir -p "$(dirname "$bin")"
-    (cd "$root/scripts/gotest-select" && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 \
+    (cd "$kovo_root/scripts/gotest-select" && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 \
       go build -o "$bin" .) >&2 || return 1
   fi
   printf '%s\n' "$bin"
