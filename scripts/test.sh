@@ -6,7 +6,8 @@
 # end-to-end suites again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # then the release (scripts/release.sh, into build/test-dist/: the user's
 # dist/ is left alone) checked in an empty root and through a plugin
-# repository, side by side with the Windows binary under Wine. Any failure
+# repository. The Windows binary's cases under Wine run beside the compiles,
+# its install through the repository beside the release check. Any failure
 # or fuzzing finding fails the run; it ends with a table of the steps and
 # their seconds.
 #
@@ -131,13 +132,16 @@ step build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR
 step ctest ctest --test-dir build --output-on-failure -j"$JOBS"
 step windows bash scripts/windows-build.sh
 step fuzz env FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
-step asan-build bash -c 'cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+# The Wine cases wait on emulation: beside a compile that yields to them.
+step_bg wine env KOVO_WINE_PART=cases bash scripts/wine-test.sh
+step asan-build nice -n 5 bash -c 'cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
   cmake --build build-asan -j"$JOBS"'
 step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure -j"$JOBS"
 [ -z "${step_pid[macos]:-}" ] || step_wait macos
-step release bash scripts/release.sh
-step_bg wine bash scripts/wine-test.sh
-step release-check bash scripts/release-check.sh
 step_wait wine
+step release bash scripts/release.sh
+step_bg wine-install env KOVO_WINE_PART=install bash scripts/wine-test.sh
+step release-check bash scripts/release-check.sh
+step_wait wine-install
 
 table

@@ -12,7 +12,8 @@
 # KOVO_STEP_NOTES, when set); any other failure, or a second one, fails the
 # run at once.
 # Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh; KOVO_DIST
-# names the release folder of the install check, default dist/)
+# names the release folder of the install check, default dist/; KOVO_WINE_PART
+# =cases or =install runs only the cases or only the install check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -85,6 +86,8 @@ run_cases() {
 }
 status=0
 rerun=()
+part=${KOVO_WINE_PART:-all}
+[ "$part" != install ] || selections=()
 for selection in "${selections[@]}"; do
   rm -f "$peers/failures"
   code=0
@@ -109,7 +112,11 @@ for selection in "${selections[@]}"; do
 done
 # The release's win64 entry, installed through the repository document as the
 # host does, then started under Wine (when scripts/release.sh made dist/).
-if [ $status = 0 ] && grep -q '"win64"' "$dist/list" 2>/dev/null; then
+if [ "$part" = install ] && ! grep -q '"win64"' "$dist/list" 2>/dev/null; then
+  echo "wine test: $dist/list has no win64 entry" >&2
+  status=1
+fi
+if [ $status = 0 ] && [ "$part" != cases ] && grep -q '"win64"' "$dist/list" 2>/dev/null; then
   cat >"$peers/run-installed" <<RUNNER
 #!/bin/sh
 port=\$1 exe=\$2
