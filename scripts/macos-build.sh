@@ -141,7 +141,7 @@ zlib_version=$(installed zlib1g-dev)
 # alert) and certificate checking. Left out: ciphers and digests no default
 # suite uses, DTLS, PSK/SRP, engines and loadable modules, and the CMS, OCSP,
 # timestamp and certificate-transparency layers (the client never asks for them).
-openssl_options=(no-shared no-tests no-apps -DOPENSSL_NO_APPLE_CRYPTO_RANDOM
+openssl_options=(no-shared no-tests -DOPENSSL_NO_APPLE_CRYPTO_RANDOM
   no-aria no-bf no-blake2 no-camellia no-cast no-des no-idea no-md4 no-mdc2 no-ocb
   no-rc2 no-rc4 no-rmd160 no-scrypt no-seed no-siphash no-siv no-sm2 no-sm3 no-sm4
   no-whirlpool no-dtls no-srtp no-sctp no-psk no-srp no-engine no-dso no-module
