@@ -99,7 +99,9 @@ for selection in "${selections[@]}"; do
     status=1
     break
   fi
-  while read -r _ name; do
+  # Read through descriptor 3: the cases' own standard input stays the script's.
+  mv "$peers/failures" "$peers/retry"
+  while read -r _ name <&3; do
     echo "wine test: $name failed with a Wine-internal line on its output; running it once more" >&2
     rm -f "$peers/failures"
     if ! run_cases "$name"; then
@@ -108,7 +110,7 @@ for selection in "${selections[@]}"; do
       break 2
     fi
     rerun+=("$name")
-  done < <(cat "$peers/failures")
+  done 3<"$peers/retry"
 done
 # The release's win64 entry, installed through the repository document as the
 # host does, then started under Wine (when scripts/release.sh made dist/).
