@@ -5,7 +5,7 @@
 #     of the exact inputs that produced it, with the SHA-256 of every file;
 #     it is used only when every file matches, else removed and rebuilt;
 #   - a shared tool cache (Go's build cache, Zig's cache) is sealed at the end
-#     of a run that passed (cache_seal: a list of its files and their sums)
+#     of a run (cache_seal: a list of its files and their sums)
 #     and checked at the start of the next (cache_prepare); a cache that does
 #     not match its seal is emptied, not used;
 #   - ccache checks each of its results itself (a damaged one is a miss).
@@ -64,7 +64,7 @@ cache_prepare() {
   cache=$(kovo_cache_dir)
   while read -r dir; do
     if [ -d "$dir" ] && ! cache_seal_matches "$dir"; then
-      echo "cache: $dir does not match its seal (damaged, or left by a run that failed); emptied" >&2
+      echo "cache: $dir does not match its seal (damaged, or left by a run cut short); emptied" >&2
       rm -rf "$dir"
     fi
     mkdir -p "$dir"
@@ -91,5 +91,6 @@ cache_seal_matches() {
   local dir=$1
   [ -f "$dir.seal" ] || return 1
   [ "$(cd "$dir" && find . -type f | wc -l)" = "$(wc -l <"$dir.seal")" ] || return 1
+  [ -s "$dir.seal" ] || return 0
   (cd "$dir" && sha256sum --quiet --strict -c "$dir.seal" >/dev/null 2>&1)
 }
