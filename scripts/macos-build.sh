@@ -4,12 +4,16 @@
 # statically holding libc++, OpenSSL and zlib and loading only libSystem.
 # Zig 0.11.0 is the compiler and linker (its macOS headers, libSystem stubs and
 # libc++; it signs arm64 code ad hoc); zlib and OpenSSL are built per target
-# from Debian's sources of the versions installed here, cached under
-# build-macos/deps/ and rebuilt when a version changes.
+# from Debian's sources of the versions installed here, with only what a
+# TLS 1.2 client needs. zlib/OpenSSL per target and each finished slice are
+# kept in the cache outside the clone (scripts/cache.sh), keyed by their exact
+# inputs and checked before use; Zig's own cache is there too.
 # Settings from the environment: ZIG (default: zig on PATH), KOVO_VERSION
-# (default: the project's), JOBS (default: all cores).
+# (default: the file VERSION), JOBS (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/cache.sh
 root=$PWD
 out=$root/build-macos
 jobs=${JOBS:-$(nproc)}
@@ -28,10 +32,14 @@ zig_version=$("$zig" version) || fail "$zig does not run"
 for tool in llvm-ar-16 llvm-ranlib-16 llvm-strip-16 llvm-lipo-16 dpkg-source; do
   command -v "$tool" >/dev/null || fail "$tool not found (bash scripts/bootstrap.sh installs it)"
 done
-version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+version=$(kovo_version)
 
 # Zig builds libc++ and compiler-rt once per target into its cache.
-export ZIG_GLOBAL_CACHE_DIR=$out/zig-cache/global ZIG_LOCAL_CACHE_DIR=$out/zig-cache/local
+cache=$(kovo_cache_dir)
+export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$cache/zig/global}
+export ZIG_LOCAL_CACHE_DIR=${ZIG_LOCAL_CACHE_DIR:-$cache/zig/local}
+# What every output depends on: Zig itself (by content, not by where it is).
+zig_id="zig $zig_version $(sha256sum "$zig" | cut -c1-32)"
 mkdir -p "$out/bin" "$out/include" "$out/src"
 
 # Compiler wrappers per target: the target says the architecture, so "-arch X"
@@ -57,6 +65,12 @@ SH
     chmod +x "$out/bin/$arch-$lang"
   done
 done
+# wrapper_text NAME: the wrapper with the places of Zig and its caches left
+# out, for the cache keys (a clone elsewhere reuses what this one built).
+wrapper_text() {
+  sed -e "s#$zig#ZIG#g" -e "s#$ZIG_GLOBAL_CACHE_DIR#CACHE#g" -e "s#$ZIG_LOCAL_CACHE_DIR#CACHE#g" "$out/bin/$1"
+}
+
 # Header-only libraries, the same on every platform.
 # Made once, so that their times do not make the next run compile again.
 for lib in rapidjson boost; do
@@ -118,15 +132,43 @@ fetch_source() {
 installed() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || fail "$1 is not installed"; }
 openssl_version=$(installed libssl-dev)
 zlib_version=$(installed zlib1g-dev)
-fetch_source openssl "$openssl_version"
-fetch_source zlib "$zlib_version"
 
-# Static zlib and OpenSSL for one target into build-macos/deps/ARCH.
+# OpenSSL for a TLS 1.2 client only. Everything it offers or accepts stays:
+# the default cipher suites (ECDHE, DHE and RSA key exchange; RSA, ECDSA and
+# DSA signatures; AES-GCM, AES-CBC, ChaCha20-Poly1305; SHA-1/2), the default
+# groups and signature algorithms (X25519/X448, P-256/384/521, ffdhe, Ed25519,
+# Ed448, RSA-PSS), TLS 1.3 (refused by the pinned version, with the same
+# alert) and certificate checking. Left out: ciphers and digests no default
+# suite uses, DTLS, PSK/SRP, engines and loadable modules, and the CMS, OCSP,
+# timestamp and certificate-transparency layers (the client never asks for them).
+openssl_options=(no-shared no-tests -DOPENSSL_NO_APPLE_CRYPTO_RANDOM
+  no-aria no-bf no-blake2 no-camellia no-cast no-des no-idea no-md4 no-mdc2 no-ocb
+  no-rc2 no-rc4 no-rmd160 no-scrypt no-seed no-siphash no-siv no-sm2 no-sm3 no-sm4
+  no-whirlpool no-dtls no-srtp no-sctp no-psk no-srp no-engine no-dso no-module
+  no-legacy no-cms no-ocsp no-ts no-ct no-ui-console no-ec2m no-gost)
+
+# Static zlib and OpenSSL for one target into build-macos/deps/ARCH: from the
+# cache when it holds them for these exact inputs, else built and stored.
 build_deps() {
   local arch=$1 openssl_target=$2
   local prefix=$out/deps/$arch
-  local stamp="zig $zig_version, openssl $openssl_version, zlib $zlib_version"
-  [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ] && return
+  local key
+  key=$(cache_key "$zig_id" "openssl $openssl_version" "zlib $zlib_version" "$arch $openssl_target" \
+    "$(declare -f compile_deps)" "${openssl_options[*]}" "$(wrapper_text "$arch-cc")")
+  [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ] && return
+  if cache_fetch macos-deps "$key" "$prefix"; then
+    echo "macos-build: zlib and OpenSSL for $arch-macos from the cache"
+  else
+    compile_deps "$arch" "$openssl_target" "$prefix"
+    cache_store macos-deps "$key" "$prefix"
+  fi
+  echo "$key" >"$prefix/.built"
+}
+
+compile_deps() {
+  local arch=$1 openssl_target=$2 prefix=$3
+  fetch_source openssl "$openssl_version"
+  fetch_source zlib "$zlib_version"
   echo "macos-build: zlib $zlib_version and OpenSSL $openssl_version for $arch-macos"
   rm -rf "$prefix" "$out/work/$arch"
   mkdir -p "$out/work/$arch"
@@ -144,21 +186,39 @@ build_deps() {
   (
     # zig has no CommonCrypto headers: entropy then comes from getentropy.
     cd "$out/work/$arch/openssl"
-    ./Configure "$openssl_target" no-shared no-tests -DOPENSSL_NO_APPLE_CRYPTO_RANDOM \
+    ./Configure "$openssl_target" "${openssl_options[@]}" \
       --prefix="$prefix" --libdir=lib CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 >/dev/null
     make -j"$jobs" build_libs >/dev/null
     make install_dev >/dev/null
   ) || fail "OpenSSL for $arch failed"
   rm -rf "$out/work/$arch"
-  echo "$stamp" >"$prefix/.built"
 }
 
-# The plugin for one target, stripped into build-macos/kovo-ARCH.
+# The plugin for one target, stripped into build-macos/kovo-ARCH: from the
+# cache when it holds the slice of exactly these sources, toolchain, libraries
+# and version, else built and stored.
 build_plugin() {
+  local arch=$1 toolchain=$2
+  local key
+  key=$(cache_key "$zig_id" "$(cat "$out/deps/$arch/.built")" "$version" "$(declare -f compile_plugin)" \
+    "$(cmake --version | head -1)" "$(dpkg-query -W -f='${Version} ' libboost1.81-dev rapidjson-dev llvm-16)" \
+    "$(cache_files_key cli cmake CMakeLists.txt)" "$(wrapper_text "$arch-c++")")
+  if cache_fetch macos-plugin "$key" "$out/cached-$arch"; then
+    echo "macos-build: the $arch slice from the cache"
+    mv -f "$out/cached-$arch/kovo-$arch" "$out/kovo-$arch" && rm -rf "$out/cached-$arch"
+    return
+  fi
+  compile_plugin "$arch" "$toolchain"
+  rm -rf "$out/cached-$arch" && mkdir -p "$out/cached-$arch" && cp "$out/kovo-$arch" "$out/cached-$arch/"
+  cache_store macos-plugin "$key" "$out/cached-$arch"
+  rm -rf "$out/cached-$arch"
+}
+
+compile_plugin() {
   local arch=$1 toolchain=$2
   local dir=$out/$arch
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DKOVO_WERROR=ON -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$out/include" \
+    -DKOVO_WERROR=ON -DKOVO_CCACHE=OFF -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$out/include" \
     -DBOOST_BEAST_INCLUDE_DIR="$out/include" >/dev/null
   cmake --build "$dir" --target kovo -j"$jobs"
   llvm-strip-16 -o "$out/kovo-$arch" "$dir/kovo"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Checks the release in dist/ (made by scripts/release.sh) with the test peers
+# Checks the release in dist/ (or KOVO_DIST; made by scripts/release.sh) with the test peers
 # of the normal build (build/): the end-to-end suite's main paths with the
 # Linux binary started inside an empty root directory (only the binary, the
 # test authority and /etc/hosts), so that a missing library or file cannot
 # hide; then the repository document and an install through it; then the
-# macOS binary's structure.
+# macOS binary's structure. Every -run selection must select tests that ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
-bin=$PWD/dist/kovo-linux-amd64
+. scripts/common.sh
+version=$(kovo_version)
+dist=$(realpath -m "${KOVO_DIST:-dist}")
+bin=$dist/kovo-linux-amd64
 [ -x "$bin" ] || { echo "release check: $bin is missing; run scripts/release.sh" >&2; exit 1; }
 if ! LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section"; then
   echo "release check: $bin has a dynamic section" >&2
@@ -35,14 +37,15 @@ chroot "\$root" /kovo "\$@"
 WRAPPER
 chmod +x "$work/kovo-in-empty-root"
 
-export GOCACHE=$PWD/build/go-cache GOPATH=$PWD/build/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local \
+export GOCACHE=${GOCACHE:-$PWD/build/go-cache} GOPATH=$PWD/build/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local \
   GOPROXY=off CGO_ENABLED=0
 top=$PWD
+gotest_select_binary >/dev/null
 cd tests
+main='^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus)$'
 KOVO_BIN="$work/kovo-in-empty-root" KOVO_FAKEHOST=$top/build/tests/kovo_fakehost \
   KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \
-  go test -count=1 ./e2e \
-  -run '^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus)$'
+  go_test_checked "$main" -- go test -v -count=1 ./e2e -run "$main"
 
 # Name resolution and shared libraries: the main paths again and the
 # resolution suite, with the plugin in a root whose nsswitch.conf names NSS
@@ -72,10 +75,10 @@ exec strace -f -qq -o "$traces/run.\$\$" -e trace=execve,open,openat \
   chroot "\$root" /kovo "\$@"
 WRAPPER
 chmod +x "$work/kovo-in-traced-root"
+traced='^(TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus|TestNamesResolvedInTheRoot)$'
 KOVO_BIN="$work/kovo-in-traced-root" KOVO_IN_ROOT=1 KOVO_FAKEHOST=$top/build/tests/kovo_fakehost \
   KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \
-  go test -count=1 ./e2e \
-  -run '^(TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus|TestNamesResolvedInTheRoot)$'
+  go_test_checked "$traced" -- go test -v -count=1 ./e2e -run "$traced"
 [ -n "$(ls "$traces")" ] || { echo "release check: no traced run" >&2; exit 1; }
 # Every line after the start of /kovo is the plugin's (chroot has become it).
 opened=$(awk '
@@ -92,7 +95,7 @@ grep -l 'execve("/kovo"' "$traces"/run.* >/dev/null ||
   { echo "release check: the traces show no run of /kovo" >&2; exit 1; }
 # --- end of the name resolution block ---
 
-KOVO_DIST=$top/dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR=$top \
+KOVO_DIST=$dist KOVO_FAKEHOST=$top/build/tests/kovo_fakehost KOVO_SOURCE_DIR=$top \
   KOVO_VERSION="$version" go test -count=1 ./release
 
 # The macOS binary, built whenever Zig is at hand, checked by its structure
@@ -102,7 +105,7 @@ zig=${ZIG:-$(command -v zig || true)}
 if [ -n "$zig" ]; then
   # Zig names its lib directory relative to where it runs.
   lib=$(cd "$top" && realpath "$("$zig" env | sed -n 's/^ *"lib_dir": *"\(.*\)",*$/\1/p')")
-  KOVO_DIST=$top/dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
-    go test -count=1 ./release -run '^TestMacOSBinary$'
+  KOVO_DIST=$dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
+    go_test_checked '^TestMacOSBinary$' -- go test -v -count=1 ./release -run '^TestMacOSBinary$'
 fi
-echo "release check: dist/ passed in an empty root and through a repository"
+echo "release check: $dist passed in an empty root and through a repository"

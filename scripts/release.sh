@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release artifacts into dist/:
+# Builds the release artifacts into dist/ (or the folder KOVO_DIST names):
 #   kovo-linux-amd64         one fully static, optimised, stripped binary
 #   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
 #   kovo-darwin-universal    the macOS binary (x86_64 and arm64 in one file,
@@ -8,18 +8,20 @@
 #   list                     a plugin repository document in the host's
 #                            format (SHA-1 checksums), so that dist/ served
 #                            over HTTP is a plugin repository
-# Settings from the environment: KOVO_VERSION (default: the build's default),
+# Settings from the environment: KOVO_VERSION (default: the file VERSION),
 # KOVO_RELEASE_URL (where the files will be downloaded from; default: a
-# file:// URL of dist/), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
+# file:// URL of the folder), KOVO_DIST (the folder; default dist/, emptied
+# first), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
 # ZIG (the Zig 0.11.0 for the macOS binary; default: zig on PATH; with none,
 # the release has no macOS binary).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 bash scripts/bootstrap.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 
-version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
-dist=$PWD/dist
+version=$(kovo_version)
+dist=$(realpath -m "${KOVO_DIST:-dist}")
 base_url=${KOVO_RELEASE_URL:-file://$dist}
 base_url=${base_url%/}
 max_bytes=$((12 * 1024 * 1024))
@@ -29,12 +31,10 @@ fail() {
   exit 1
 }
 
-# Warnings are errors in the normal build; g++ 12 at -O3 also reports
-# false -Wrestrict findings inside std::string, so they are not here.
 # c-ares from Debian trixie, static (scripts/cares-build.sh; cached in build-cares/).
 cares=$(bash scripts/cares-build.sh) || fail "no c-ares"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVO_STATIC=ON -DKOVO_GO_TESTS=OFF \
-  -DKOVO_VERSION="$version" -DKOVO_WERROR=OFF -DKOVO_CARES_ROOT="$cares" >/dev/null
+  -DKOVO_TESTS=OFF -DKOVO_VERSION="$version" -DKOVO_WERROR=ON -DKOVO_CARES_ROOT="$cares" >/dev/null
 cmake --build build-release -j"$jobs" --target kovo
 
 rm -rf "$dist"
@@ -70,5 +70,5 @@ fi
 
 bash scripts/repo-list.sh "$dist" "$base_url" "$version"
 
-echo "release $version in dist/:"
+echo "release $version in $dist:"
 (cd "$dist" && ls -l "${files[@]}" checksums.txt list | awk '{print "  " $5 "\t" $9}')

@@ -1,26 +1,147 @@
 #!/usr/bin/env bash
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
-# normal build, the release (scripts/release.sh: the static Linux binary,
-# run in an empty root and installed through a plugin repository, and the
-# Windows build, run under Wine), a short fuzzing run of every reader of
-# outside input, then the unit and end-to-end suites
-# again under AddressSanitizer + UndefinedBehaviorSanitizer. Any failure or
-# fuzzing finding fails the run.
+# Release build (warnings are errors), the macOS binary (built in the
+# background from the start, as it is the longest step), the Windows build,
+# a short fuzzing run of every reader of outside input, the unit and
+# end-to-end suites again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then the release (scripts/release.sh, into build/test-dist/: the user's
+# dist/ is left alone) checked in an empty root and through a plugin
+# repository. The Windows binary's cases under Wine run beside the compiles,
+# its install through the repository beside the release check. Any failure
+# or fuzzing finding fails the run; it ends with a table of the steps and
+# their seconds.
+#
+# Each step's output goes to build/test-logs/STEP.log and is shown when the
+# step fails. Caches kept between runs live outside the clone (see
+# scripts/cache.sh): ccache, Go's build cache, Zig's cache and the macOS
+# zlib/OpenSSL builds. JOBS (default: all cores) is the parallelism of each
+# compile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/cache.sh
 bash scripts/bootstrap.sh
-jobs=$(nproc)
+export JOBS=${JOBS:-$(nproc)}
+logs=$PWD/build/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+run_start=$(date +%s)
 
-cmake -S . -B build -DKOVO_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-bash scripts/release.sh
-bash scripts/release-check.sh
-bash scripts/wine-test.sh
+# Caches outside the clone, each checked before use (scripts/cache.sh).
+cache_prepare
+export KOVO_DIST=$PWD/build/test-dist
 
-FUZZ_SECONDS=${FUZZ_SECONDS:-15} bash scripts/fuzz-smoke.sh
+# --- steps: step NAME COMMAND... runs a step now; step_bg NAME COMMAND...
+# starts it beside the others; step_wait NAME waits for one started so.
+declare -A step_pid=() step_seconds=() step_cpu=() step_status=()
+step_order=()
 
-cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# run_step NAME COMMAND...: the step with its output in its log; its
+# seconds, status and processor seconds (user + system of what it ran) in
+# the log folder.
+run_step() {
+  local name=$1
+  shift
+  (
+    start=$(date +%s)
+    code=0
+    KOVO_STEP_NOTES=$logs/$name.notes "$@" >"$logs/$name.log" 2>&1 </dev/null || code=$?
+    cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.0f", s }')
+    echo "$(($(date +%s) - start)) $code $cpu" >"$logs/$name.result"
+    exit $code
+  )
+}
+
+# finish NAME: reads the step's result; on failure shows its log and stops.
+finish() {
+  local name=$1 seconds code cpu
+  read -r seconds code cpu <"$logs/$name.result"
+  step_seconds[$name]=$seconds
+  step_cpu[$name]=$cpu
+  step_status[$name]=$code
+  if [ "$code" != 0 ]; then
+    echo "test: step $name failed (status $code); its log, $logs/$name.log:" >&2
+    tail -n 200 "$logs/$name.log" >&2
+    table >&2
+    exit 1
+  fi
+  echo "test: $name passed (${seconds} s, processor ${cpu} s)"
+}
+
+step() {
+  step_order+=("$1")
+  echo "test: $1 ..."
+  run_step "$@" || true
+  finish "$1"
+}
+
+step_bg() {
+  step_order+=("$1")
+  echo "test: $1 started beside the others"
+  # Its own process group, so that stopping it stops all it started.
+  set -m
+  run_step "$@" &
+  step_pid[$1]=$!
+  set +m
+}
+
+step_wait() {
+  wait "${step_pid[$1]}" || true
+  finish "$1"
+}
+
+# table: the steps, their seconds (and processor seconds: user + system of
+# their processes, on a shared machine the steadier figure), their status
+# and the notes they left.
+table() {
+  echo
+  printf '%-14s %8s %10s  %s\n' step seconds processor result
+  local name
+  for name in "${step_order[@]}"; do
+    local result=running
+    if [ -n "${step_status[$name]:-}" ]; then
+      result=passed
+      [ "${step_status[$name]}" = 0 ] || result="FAILED (${step_status[$name]})"
+    fi
+    printf '%-14s %8s %10s  %s\n' "$name" "${step_seconds[$name]:--}" "${step_cpu[$name]:--}" "$result"
+    if [ -s "$logs/$name.notes" ]; then sed 's/^/               note: /' "$logs/$name.notes"; fi
+  done
+  printf '%-14s %8s\n' total "$(($(date +%s) - run_start))"
+}
+
+# At the end, early or not: the steps still running are stopped, and the
+# tool caches sealed (an interrupted run leaves them unsealed, so the next
+# run does not trust them).
+end_run() {
+  local pid
+  for pid in "${step_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  cache_seal
+}
+trap end_run EXIT
+
+# --- the steps. A new step is one line; one that waits on emulation or I/O
+# may go beside the compiles with step_bg.
+asan_env=(env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
+if [ -n "${ZIG:-}" ] || command -v zig >/dev/null; then
+  step_bg macos nice -n 10 bash scripts/macos-build.sh
+fi
+step build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR=ON >/dev/null &&
+  cmake --build build -j"$JOBS"'
+step ctest ctest --test-dir build --output-on-failure -j"$JOBS"
+step windows bash scripts/windows-build.sh
+step fuzz env FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
+# The Wine cases wait on emulation: beside a compile that yields to them.
+step_bg wine env KOVO_WINE_PART=cases bash scripts/wine-test.sh
+step asan-build nice -n 5 bash -c 'cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+  cmake --build build-asan -j"$JOBS"'
+step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+[ -z "${step_pid[macos]:-}" ] || step_wait macos
+step_wait wine
+step release bash scripts/release.sh
+step_bg wine-install env KOVO_WINE_PART=install bash scripts/wine-test.sh
+step release-check bash scripts/release-check.sh
+step_wait wine-install
+
+table

@@ -6,12 +6,13 @@
 # Usage: bash scripts/windows-build.sh   (KOVO_VERSION=1.2.3 to set it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 out=build-windows
 mkdir -p "$out/include"
 # RapidJSON is header-only and the same on every platform.
 ln -sfn /usr/include/rapidjson "$out/include/rapidjson"
 # Always given, so that a version from an earlier run does not stay in the cache.
-version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+version=$(kovo_version)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-amd64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKOVO_WERROR=ON -DRAPIDJSON_INCLUDE_DIR="$PWD/$out/include" -DKOVO_VERSION="$version" >/dev/null
 cmake --build "$out" --target kovo -j"${JOBS:-$(nproc)}"

@@ -5,11 +5,20 @@
 # every subcommand's main path, the prompt over a pipe, and failures of each
 # layer. Certificates: one test authority is put into the Wine prefix's
 # trusted roots for the run, so the Windows store's verification is what is
-# tested; a fresh authority stands for "not trusted".
-# Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh)
+# tested; a fresh authority stands for "not trusted". Every -run selection
+# must select cases that ran. A case whose failure shows a line of Wine's own
+# on its output (a "wine client error:", an err:/fixme: line of a Wine
+# module) is run once more and named at the end (and in the file
+# KOVO_STEP_NOTES, when set); any other failure, or a second one, fails the
+# run at once.
+# Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh; KOVO_DIST
+# names the release folder of the install check, default dist/; KOVO_WINE_PART
+# =cases or =install runs only the cases or only the install check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/common.sh
 root=$PWD
+dist=$(realpath -m "${KOVO_DIST:-dist}")
 out=$root/build-windows
 exe=$out/kovo.exe
 [ -x "$exe" ] || { echo "wine test: $exe missing (run scripts/windows-build.sh)" >&2; exit 1; }
@@ -29,6 +38,7 @@ export GOCACHE=${GOCACHE:-$root/build/go-cache} GOPATH=$out/go-path GOFLAGS=-mod
   CGO_ENABLED=0
 peers=$out/wine-peers
 mkdir -p "$peers"
+gotest_select_binary >/dev/null
 (cd tests && go build -o "$peers/fakehost" ./fakehost && go build -o "$peers/fakeapi" ./fakeapi &&
   go test -c -o "$peers/e2e.test" ./e2e)
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static \
@@ -51,8 +61,7 @@ server=$(dirname "$loader")/wineserver
 "$server" -p 30 2>/dev/null || true
 
 export KOVO_WINE=1 KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEAPI=$peers/fakeapi \
-  KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=${KOVO_VERSION:-$(
-  sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+  KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=$(kovo_version)
 # The cases run under Wine, by test and case name.
 selections=(
   'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole|TestProxyOverPlainHTTP'
@@ -70,13 +79,46 @@ selections=(
   'TestHostileAnswers/^(gzip_of_empty_stored_blocks|gzip_as_a_transfer_coding|bare_LF_line_ends|chunk_extensions_and_a_trailer)$'
   'TestLifecycleAPIFaults/^(backup:_reset|list-backups:_body_cut_short|list-backups:_503_with_a_cut_body|list-backups:_corrupt_gzip|list-backups:_10_MB_of_garbage|backup:_accepted,_body_never_ends|certificate_for_another_host|expired_certificate|TLS_1.3_only|expired_certificate,_validation_skipped)$'
 )
+# run_cases PATTERN: the cases PATTERN selects; failures listed in $peers/failures.
+run_cases() {
+  (cd tests/e2e && go_test_checked "$1" -failures "$peers/failures" -- \
+    "$peers/e2e.test" -test.v -test.count=1 -test.run "$1")
+}
 status=0
+rerun=()
+part=${KOVO_WINE_PART:-all}
+[ "$part" != install ] || selections=()
 for selection in "${selections[@]}"; do
-  (cd tests/e2e && "$peers/e2e.test" -test.count=1 -test.run "$selection") || status=1
+  rm -f "$peers/failures"
+  code=0
+  run_cases "$selection" || code=$?
+  [ $code = 0 ] && continue
+  # Only a failure that shows Wine's own lines, and nothing else, earns a second run.
+  if [ $code = 3 ] || [ ! -s "$peers/failures" ] || grep -qv '^wine ' "$peers/failures"; then
+    echo "wine test: failed in $selection" >&2
+    status=1
+    break
+  fi
+  # Read through descriptor 3: the cases' own standard input stays the script's.
+  mv "$peers/failures" "$peers/retry"
+  while read -r _ name <&3; do
+    echo "wine test: $name failed with a Wine-internal line on its output; running it once more" >&2
+    rm -f "$peers/failures"
+    if ! run_cases "$name"; then
+      echo "wine test: $name failed again" >&2
+      status=1
+      break 2
+    fi
+    rerun+=("$name")
+  done 3<"$peers/retry"
 done
 # The release's win64 entry, installed through the repository document as the
 # host does, then started under Wine (when scripts/release.sh made dist/).
-if grep -q '"win64"' dist/list 2>/dev/null; then
+if [ "$part" = install ] && ! grep -q '"win64"' "$dist/list" 2>/dev/null; then
+  echo "wine test: $dist/list has no win64 entry" >&2
+  status=1
+fi
+if [ $status = 0 ] && [ "$part" != cases ] && grep -q '"win64"' "$dist/list" 2>/dev/null; then
   cat >"$peers/run-installed" <<RUNNER
 #!/bin/sh
 port=\$1 exe=\$2
@@ -84,10 +126,15 @@ shift 2
 exec "$loader" "\$exe" "\$port" "\$@"
 RUNNER
   chmod +x "$peers/run-installed"
-  (cd tests && KOVO_DIST=$root/dist KOVO_SOURCE_DIR=$root KOVO_PLATFORM=win64 \
-    KOVO_PLATFORM_RUNNER=$peers/run-installed go test -count=1 -run TestInstallFromServedRepository ./release) ||
-    status=1
+  (cd tests && KOVO_DIST=$dist KOVO_SOURCE_DIR=$root KOVO_PLATFORM=win64 \
+    KOVO_PLATFORM_RUNNER=$peers/run-installed go_test_checked TestInstallFromServedRepository -- \
+    go test -v -count=1 -run TestInstallFromServedRepository ./release) || status=1
 fi
 "$server" -k 2>/dev/null || true
+for name in "${rerun[@]}"; do
+  note="passed on its second run after a Wine-internal line: $name"
+  echo "wine test: $note"
+  [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+done
 echo "wine test: $(($(date +%s) - start)) s"
 exit $status

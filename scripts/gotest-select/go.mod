@@ -1,0 +1,3 @@
+module kovoscripts/gotestselect
+
+go 1.19
