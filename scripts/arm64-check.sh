@@ -7,8 +7,9 @@
 # scripts/release-check.sh does for the amd64 binary, with the emulator (a
 # static program itself) copied into each root.
 # binfmt_misc need not be registered: every run goes through qemu explicitly.
-# KOVO_ARM64_BOUNDED=0 leaves out the six cases of TestAnswersAreBounded
-# (256 MiB bodies), which take about 90 s of CPU under emulation.
+# The six cases of TestAnswersAreBounded (256 MiB bodies, about 90 s of CPU
+# under emulation) are left out, to keep the step within 6 minutes;
+# KOVO_ARM64_BOUNDED=1 runs them too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -28,8 +29,10 @@ done
 LC_ALL=C readelf -h "$bin" | grep -q 'Machine: *AArch64' || fail "$bin is not an aarch64 program"
 LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section" || fail "$bin has a dynamic section"
 ! LC_ALL=C readelf -l "$bin" | grep -q INTERP || fail "$bin names a program interpreter"
-LC_ALL=C readelf -h "$qemu" | grep -q 'Type: *EXEC' && ! LC_ALL=C readelf -l "$qemu" | grep -q INTERP ||
+# Debian's emulator is a static PIE: no interpreter, no library needed.
+if LC_ALL=C readelf -l "$qemu" | grep -q INTERP || LC_ALL=C readelf -d "$qemu" | grep -q NEEDED; then
   fail "$qemu is not a static program: it cannot run inside an empty root"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -51,8 +54,11 @@ peers=(KOVO_FAKEHOST="$top/build/tests/kovo_fakehost" KOVO_FAKEAPI="$top/build/t
 
 # The whole suite, selected by test name as scripts/wine-test.sh does.
 selection=.
-if [ "${KOVO_ARM64_BOUNDED:-1}" = 0 ]; then
-  selection="^($("$work/e2e.test" -test.list . | grep -vx TestAnswersAreBounded | paste -sd'|'))\$"
+if [ "${KOVO_ARM64_BOUNDED:-0}" != 1 ]; then
+  names=$(env KOVO_BIN="$work/bin/kovo" "${peers[@]}" "$work/e2e.test" -test.list . |
+    grep -vx TestAnswersAreBounded) ||
+    fail "cannot list the end-to-end tests"
+  selection="^($(paste -sd'|' <<<"$names"))\$"
   echo "arm64 check: TestAnswersAreBounded (256 MiB bodies) left out" >&2
 fi
 (cd tests/e2e && env KOVO_BIN="$work/bin/kovo" KOVO_HOSTCALL="$top/build/tests/kovo_hostcall" "${peers[@]}" \
