@@ -105,4 +105,6 @@ if [ -n "$zig" ]; then
   KOVO_DIST=$top/dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
     go test -count=1 ./release -run '^TestMacOSBinary$'
 fi
+# The Linux arm64 binary, when the release has one: the same checks under qemu-user.
+[ ! -f "$top/dist/kovo-linux-arm64" ] || bash "$top/scripts/arm64-check.sh"
 echo "release check: dist/ passed in an empty root and through a repository"
