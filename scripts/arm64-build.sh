@@ -45,6 +45,7 @@ wanted=""
 for pkg in "${packages[@]}"; do
   wanted+="$pkg=$(installed "$pkg" Version)"$'\n'
 done
+wanted=${wanted%$'\n'}
 
 if [ ! -f "$sysroot/.unpacked" ] || [ "$(cat "$sysroot/.unpacked")" != "$wanted" ]; then
   echo "arm64-build: arm64 packages into $sysroot:" $wanted
