@@ -4,7 +4,8 @@
 # Linux binary started inside an empty root directory (only the binary, the
 # test authority and /etc/hosts), so that a missing library or file cannot
 # hide; then the repository document and an install through it; then the
-# macOS binary's structure.
+# macOS binary's structure; then the Linux arm64 binary under qemu-user
+# (scripts/arm64-check.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=${KOVO_VERSION:-$(sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
