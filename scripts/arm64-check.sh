@@ -7,9 +7,9 @@
 # scripts/release-check.sh does for the amd64 binary, with the emulator (a
 # static program itself) copied into each root.
 # binfmt_misc need not be registered: every run goes through qemu explicitly.
-# The six cases of TestAnswersAreBounded (256 MiB bodies, about 90 s of CPU
-# under emulation) are left out, to keep the step within 6 minutes;
-# KOVO_ARM64_BOUNDED=1 runs them too.
+# The six cases of TestAnswersAreBounded (256 MiB bodies: about 94 s of the
+# suite's 160 s under emulation on an idle machine) are left out, to keep the
+# step within 6 minutes; KOVO_ARM64_BOUNDED=1 runs them too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
