@@ -9,6 +9,8 @@ packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev li
 # The macOS binary: Zig links Debian's LLVM 16, whose tools strip and join the
 # slices; zlib's and OpenSSL's sources are fetched and unpacked the Debian way.
 packages+=(llvm-16 libllvm16 libclang-cpp16 libz3-4 dpkg-dev curl)
+# The Linux arm64 binary: Debian's cross compiler, and qemu to run it in the tests.
+packages+=(g++-aarch64-linux-gnu qemu-user-static)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

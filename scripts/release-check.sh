@@ -4,7 +4,8 @@
 # Linux binary started inside an empty root directory (only the binary, the
 # test authority and /etc/hosts), so that a missing library or file cannot
 # hide; then the repository document and an install through it; then the
-# macOS binary's structure. Every -run selection must select tests that ran.
+# macOS binary's structure; then the Linux arm64 binary under qemu-user
+# (scripts/arm64-check.sh). Every -run selection must select tests that ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -108,4 +109,6 @@ if [ -n "$zig" ]; then
   KOVO_DIST=$dist KOVO_MACOS_STUBS=$lib/libc/darwin/libSystem.11.tbd \
     go_test_checked '^TestMacOSBinary$' -- go test -v -count=1 ./release -run '^TestMacOSBinary$'
 fi
+# The Linux arm64 binary, when the release has one: the same checks under qemu-user.
+[ ! -f "$dist/kovo-linux-arm64" ] || bash "$top/scripts/arm64-check.sh"
 echo "release check: $dist passed in an empty root and through a repository"

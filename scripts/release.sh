@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release artifacts into dist/ (or the folder KOVO_DIST names):
 #   kovo-linux-amd64         one fully static, optimised, stripped binary
+#   kovo-linux-arm64         the same for 64-bit ARM (scripts/arm64-build.sh);
+#                            not in list: the host's format has no such platform
 #   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
 #   kovo-darwin-universal    the macOS binary (x86_64 and arm64 in one file,
 #                            built with Zig), when Zig is at hand
@@ -12,6 +14,7 @@
 # KOVO_RELEASE_URL (where the files will be downloaded from; default: a
 # file:// URL of the folder), KOVO_DIST (the folder; default dist/, emptied
 # first), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
+# KOVO_RELEASE_ARM64=0 to leave the Linux arm64 binary out,
 # ZIG (the Zig 0.11.0 for the macOS binary; default: zig on PATH; with none,
 # the release has no macOS binary).
 set -euo pipefail
@@ -50,6 +53,19 @@ size=$(stat -c %s "$dist/$linux")
 [ "$size" -le "$max_bytes" ] || fail "$linux is $size bytes, more than $max_bytes"
 
 files=("$linux")
+arm64=kovo-linux-arm64
+if [ "${KOVO_RELEASE_ARM64:-1}" != 0 ]; then
+  KOVO_VERSION="$version" bash scripts/arm64-build.sh
+  cp build-arm64/kovo-stripped "$dist/$arm64"
+  LC_ALL=C readelf -h "$dist/$arm64" | grep -q 'Machine: *AArch64' || fail "$arm64 is not an aarch64 program"
+  if ! LC_ALL=C readelf -d "$dist/$arm64" | grep -q "There is no dynamic section" ||
+    LC_ALL=C readelf -l "$dist/$arm64" | grep -q INTERP; then
+    fail "$arm64 is not linked statically"
+  fi
+  size=$(stat -c %s "$dist/$arm64")
+  [ "$size" -le "$max_bytes" ] || fail "$arm64 is $size bytes, more than $max_bytes"
+  files+=("$arm64")
+fi
 windows=kovo-windows-amd64.exe
 if [ "${KOVO_RELEASE_WINDOWS:-1}" != 0 ]; then
   KOVO_VERSION="$version" bash scripts/windows-build.sh

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # repo-list.sh DIST BASE_URL VERSION: writes DIST/checksums.txt (sha256sum
-# lines) and DIST/list, the plugin repository document in the host's format,
-# for the release binaries present in DIST, each downloadable at
-# BASE_URL/<file name> and checked by the host through its SHA-1.
+# lines of the release binaries present in DIST) and DIST/list, the plugin
+# repository document in the host's format, offering those of them the host
+# can install, each downloadable at BASE_URL/<file name> and checked by the
+# host through its SHA-1.
 set -euo pipefail
 dist=$1
 base_url=${2%/}
@@ -16,22 +17,22 @@ for value in "$base_url" "$version"; do
   esac
 done
 
+# Each release file and the host's platform for it. The host's format has no
+# Linux ARM platform (its installer asks for linux64 on any 64-bit Linux), so
+# the arm64 file is released with a checksum but never offered in the list.
 files=()
 binaries=""
-for file in kovo-linux-amd64 kovo-windows-amd64.exe kovo-darwin-universal; do
+for entry in kovo-linux-amd64:linux64 kovo-linux-arm64: kovo-windows-amd64.exe:win64 kovo-darwin-universal:osx; do
+  file=${entry%%:*} platform=${entry#*:}
   [ -f "$dist/$file" ] || continue
-  case $file in
-    *linux*) platform=linux64 ;;
-    *windows*) platform=win64 ;;
-    *darwin*) platform=osx ;;
-  esac
   files+=("$file")
+  [ -n "$platform" ] || continue
   sha1=$(sha1sum "$dist/$file" | cut -d' ' -f1)
   [ -z "$binaries" ] || binaries+=","
   binaries+="{\"platform\":\"$platform\",\"url\":\"$base_url/$file\",\"checksum\":\"$sha1\"}"
 done
-if [ ${#files[@]} -eq 0 ]; then
-  echo "repo-list: no release binary in $dist" >&2
+if [ -z "$binaries" ]; then
+  echo "repo-list: no release binary for a platform of the host in $dist" >&2
   exit 1
 fi
 (cd "$dist" && sha256sum "${files[@]}" >checksums.txt)

@@ -42,9 +42,11 @@ type Repository struct {
 	} `json:"plugins"`
 }
 
-// The release's binaries and the host's platform for each.
+// The release's binaries and the host's platform for each. The host's format
+// has no Linux ARM platform: the arm64 file ("") is released, never listed.
 var platforms = map[string]string{
 	"kovo-linux-amd64":       "linux64",
+	"kovo-linux-arm64":       "",
 	"kovo-windows-amd64.exe": "win64",
 	"kovo-darwin-universal":  "osx",
 }
@@ -86,29 +88,77 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 	if err != nil {
 		t.Fatal(err)
 	}
-	lines := strings.Split(strings.TrimSuffix(string(sums), "\n"), "\n")
-	if len(lines) != len(p.Binaries) {
-		t.Errorf("%d checksum lines for %d binaries", len(lines), len(p.Binaries))
+	// checksums.txt has a line for every binary in dist/, listed or not.
+	summed := map[string]bool{}
+	for _, line := range strings.Split(strings.TrimSuffix(string(sums), "\n"), "\n") {
+		sum, name, _ := strings.Cut(line, "  ")
+		content, err := os.ReadFile(filepath.Join(dist, name))
+		if err != nil {
+			t.Errorf("checksums.txt line %q: %v", line, err)
+			continue
+		}
+		if s := sha256.Sum256(content); sum != hex.EncodeToString(s[:]) {
+			t.Errorf("checksums.txt line %q, file has %x", line, s)
+		}
+		summed[name] = true
 	}
-	for i, b := range p.Binaries {
+	for name := range platforms {
+		if _, err := os.Stat(filepath.Join(dist, name)); err == nil && !summed[name] {
+			t.Errorf("%s has no line in checksums.txt", name)
+		}
+	}
+	for _, b := range p.Binaries {
 		name := filepath.Base(b.URL)
 		content, err := os.ReadFile(filepath.Join(dist, name))
 		if err != nil {
 			t.Fatalf("binary %s: %v", b.URL, err)
 		}
-		want := platforms[name]
-		if b.Platform != want {
+		if want := platforms[name]; b.Platform != want || want == "" {
 			t.Errorf("%s listed for platform %q, want %q", name, b.Platform, want)
 		}
 		if s := sha1.Sum(content); b.Checksum != hex.EncodeToString(s[:]) {
 			t.Errorf("%s: SHA-1 %s in the list, file has %x", name, b.Checksum, s)
 		}
-		if i < len(lines) {
-			s := sha256.Sum256(content)
-			if line := hex.EncodeToString(s[:]) + "  " + name; lines[i] != line {
-				t.Errorf("checksums.txt line %q, want %q", lines[i], line)
-			}
+	}
+}
+
+// Only what the host can install is offered: with every release file there,
+// the list holds exactly one binary each for linux64, win64 and osx, and the
+// arm64 file is summed in checksums.txt but not listed.
+func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
+	source := env(t, "KOVO_SOURCE_DIR")
+	dir := t.TempDir()
+	for name := range platforms {
+		if err := os.WriteFile(filepath.Join(dir, name), []byte(name), 0o755); err != nil {
+			t.Fatal(err)
 		}
+	}
+	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), dir, "https://example.com/kovo", "1.2.3")
+	if out, err := list.CombinedOutput(); err != nil {
+		t.Fatalf("repo-list: %v\n%s", err, out)
+	}
+	data, err := os.ReadFile(filepath.Join(dir, "list"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	var listed []string
+	for _, b := range readRepository(t, data).Plugins[0].Binaries {
+		listed = append(listed, b.Platform+" "+b.URL)
+	}
+	want := []string{
+		"linux64 https://example.com/kovo/kovo-linux-amd64",
+		"win64 https://example.com/kovo/kovo-windows-amd64.exe",
+		"osx https://example.com/kovo/kovo-darwin-universal",
+	}
+	if strings.Join(listed, "\n") != strings.Join(want, "\n") {
+		t.Errorf("listed:\n%s\nwant:\n%s", strings.Join(listed, "\n"), strings.Join(want, "\n"))
+	}
+	sums, err := os.ReadFile(filepath.Join(dir, "checksums.txt"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	if n := strings.Count(string(sums), "\n"); n != len(platforms) || !strings.Contains(string(sums), "  kovo-linux-arm64\n") {
+		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64:\n%s", n, len(platforms), sums)
 	}
 }
 
@@ -132,7 +182,9 @@ func TestInstallFromServedRepository(t *testing.T) {
 		if err := os.WriteFile(filepath.Join(served, name), data, 0o755); err != nil {
 			t.Fatal(err)
 		}
-		offered[platform] = true
+		if platform != "" {
+			offered[platform] = true
+		}
 	}
 	server := httptest.NewServer(http.FileServer(http.Dir(served)))
 	defer server.Close()
