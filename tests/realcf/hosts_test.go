@@ -15,9 +15,10 @@
 //	KOVO_PLUGIN_EXE     the Windows plugin binary
 //	KOVO_DIST           a release folder whose list names KOVO_PLUGIN (the
 //	                    Linux hosts also install from it as a repository)
-//	KOVO_AUTHORITY      file of the test authority (made when missing); for
-//	                    Wine it must already be trusted in WINEPREFIX's store
+//	KOVO_AUTHORITY      file of the test authority (made when missing)
 //	KOVO_WINE           the Wine loader (default wine64)
+//	KOVO_TRUST_CA       a Windows program that adds a certificate file to
+//	                    the trusted roots of WINEPREFIX (run once at start)
 //	KOVO_VERSION        the version the release was built with
 package realcf
 
@@ -274,6 +275,13 @@ func TestMain(m *testing.M) {
 		if err := os.WriteFile(caFile, authority.CertPEM, 0o644); err != nil {
 			fmt.Fprintln(os.Stderr, "realcf:", err)
 			return 2
+		}
+		if trust := os.Getenv("KOVO_TRUST_CA"); trust != "" {
+			out, err := exec.Command(wine, trust, caFile).CombinedOutput()
+			if err != nil {
+				fmt.Fprintf(os.Stderr, "realcf: trusting the authority under Wine: %v\n%s", err, out)
+				return 2
+			}
 		}
 		return m.Run()
 	}())
