@@ -82,7 +82,8 @@ type Server struct {
 	log       []string
 }
 
-// New serves on a free port of 127.0.0.1 with a certificate from ca.
+// New serves on a free port of 127.0.0.1, as localhost, with a certificate
+// from ca.
 func New(ca *Authority, spaceGUID string) (*Server, error) {
 	cert, err := ca.ServerCertificate()
 	if err != nil {
@@ -92,7 +93,10 @@ func New(ca *Authority, spaceGUID string) (*Server, error) {
 	if err != nil {
 		return nil, err
 	}
-	s := &Server{URL: "https://" + l.Addr().String(), SpaceGUID: spaceGUID, listener: l, v2: V2On}
+	// Named as localhost: Wine's check of a certificate's names knows no IP
+	// addresses, so cf.exe would refuse one for 127.0.0.1.
+	port := l.Addr().(*net.TCPAddr).Port
+	s := &Server{URL: fmt.Sprintf("https://localhost:%d", port), SpaceGUID: spaceGUID, listener: l, v2: V2On}
 	s.srv = &http.Server{Handler: s, ErrorLog: nil}
 	go s.srv.Serve(l)
 	return s, nil
@@ -530,7 +534,7 @@ func (ca *Authority) ServerCertificate() (tls.Certificate, error) {
 	}
 	tmpl := &x509.Certificate{
 		SerialNumber: big.NewInt(time.Now().UnixNano()),
-		Subject:      pkix.Name{CommonName: "127.0.0.1"},
+		Subject:      pkix.Name{CommonName: "localhost"},
 		NotBefore:    time.Now().Add(-time.Hour),
 		NotAfter:     time.Now().Add(24 * time.Hour),
 		KeyUsage:     x509.KeyUsageDigitalSignature,

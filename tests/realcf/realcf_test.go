@@ -32,6 +32,22 @@ const (
 		"backup-3    Tue Mar  5 14:07:09 UTC 2024   Backup completed\n"
 	market = "Getting services from marketplace in org acme / space dev as alice...\n" +
 		"service   supports KOVO\nkovo-db   yes\nlegacy    no\nmq        no\n"
+	help = "NAME:\n   kovo - solvane operations\n\nUSAGE:\n" +
+		"   cf kovo marketplace\n" +
+		"   cf kovo list-backups SERVICE [-l <num> | --limit <num>] [--unencrypted]\n" +
+		"   cf kovo backup SERVICE [--unencrypted]\n" +
+		"   cf kovo get-status SERVICE [--unencrypted]\n" +
+		"   cf kovo restore SERVICE BACKUP-ID|SOURCE-SERVICE-INSTANCE-GUID\n" +
+		"       [-r full-only|latest|point-in-time | --restore-point=full-only|latest|point-in-time]\n" +
+		"       [-t timestamp | --target-time=timestamp]\n" +
+		"       [--force]\n" +
+		"       [--unencrypted]\n\n"
+	listBackupsHelp = "Usage:\n  kovo [OPTIONS] list-backups [list-backups-OPTIONS] SERVICE\n\n" +
+		"Help Options:\n  /?                     Show this help message\n" +
+		"  /h, /help              Show this help message\n\n" +
+		"[list-backups command options]\n" +
+		"          /unencrypted   Allow unencrypted connections\n" +
+		"      /l, /limit:        Number of recent backups to display (default: 5)\n\n"
 	backupBody = `{"plan_id": "plan-id", "service_id": "service-id"}`
 )
 
@@ -54,7 +70,8 @@ func resolution(mode, name, guid string) []string {
 	lookup := "GET /v2/spaces/space-guid/service_instances?return_user_provided_service_instances=true&q=name%3A" +
 		name + "&inline-relations-depth=1"
 	if mode == cc.V2On {
-		return []string{lookup, "GET /v2/service_instances/" + guid, "GET /v2/services/off-guid",
+		// cf's own `service` reads the offering too.
+		return []string{lookup, "GET /v2/services/off-guid", "GET /v2/service_instances/" + guid, "GET /v2/services/off-guid",
 			"GET /v2/service_instances/" + guid, "GET /v2/service_plans/plan-guid"}
 	}
 	return []string{lookup, "GET /v3/service_instances?names=" + name + "&space_guids=space-guid",
@@ -100,11 +117,11 @@ func cases(mode string) []kovoCase {
 	if mode != cc.V2On {
 		notFound = resolution(mode, "nope", "")[:2]
 	}
-	// An error document of the Cloud Controller where the resolution reads
-	// the offering.
-	refused := cc.Failure{Path: "/v2/services/off-guid", Status: 403,
+	// An error document of the Cloud Controller where the plugin reads the
+	// instance (v2) or the plan (v3).
+	refused := cc.Failure{Path: "/v2/service_instances/db-guid", Status: 403,
 		Body: `{"description":"You are not authorized to perform the requested action","error_code":"CF-NotAuthorized","code":10003}`}
-	refusedText := "failed to get service metadata belonging to service instance my-db: failed to get /v2/services/off-guid err: "
+	refusedText := "failed to get service metadata belonging to service instance my-db: failed to get /v2/service_instances/db-guid: "
 	refusedCC := db[:3]
 	if mode != cc.V2On {
 		refused = cc.Failure{Path: "/v3/service_plans/plan-guid", Status: 403,
@@ -173,14 +190,15 @@ func TestRealHosts(t *testing.T) {
 			s.checkListed(true)
 			t.Run("help", func(t *testing.T) {
 				s.t = t
+				// cf answers -h itself, from the metadata the plugin handed over.
 				r := s.cf("", "kovo", "-h")
-				if r.status != 1 || r.stderr != "" || !strings.HasPrefix(r.stdout, "Usage:\n") {
-					t.Errorf("status %d\nstdout: %s\nstderr: %s", r.status, r.stdout, r.stderr)
+				if r.status != 0 || r.stdout != help || r.stderr != "" {
+					t.Errorf("status %d\nstdout: %q\n  want: %q\nstderr: %q", r.status, r.stdout, help, r.stderr)
 				}
-				for _, word := range []string{"backup", "restore", "list-backups", "get-status", "marketplace"} {
-					if !strings.Contains(r.stdout, word) {
-						t.Errorf("help does not name %s:\n%s", word, r.stdout)
-					}
+				// A subcommand's help is the plugin's: it ends with status 1.
+				r = s.cf("", "kovo", "list-backups", "-h")
+				if r.status != 1 || r.stdout != listBackupsHelp || r.stderr != "" {
+					t.Errorf("status %d\nstdout: %q\n  want: %q\nstderr: %q", r.status, r.stdout, listBackupsHelp, r.stderr)
 				}
 			})
 			for _, mode := range []string{cc.V2On, cc.V2Off, cc.V2Removed} {
