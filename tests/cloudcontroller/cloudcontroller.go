@@ -139,6 +139,13 @@ func (s *Server) ServeHTTP(w http.ResponseWriter, r *http.Request) {
 		writeJSON(w, 200, s.v3Root())
 		return
 	}
+	if path == "/login" {
+		// The login server's document (cf reads it to learn the UAA's address).
+		writeJSON(w, 200, marshal(object{"app": object{"version": "4.30.0"}, "zone_name": "uaa",
+			"links": object{"uaa": s.URL, "passwd": s.URL + "/forgot_password", "login": s.URL},
+			"prompts": object{"username": []string{"text", "Email"}, "password": []string{"password", "Password"}}}))
+		return
+	}
 	if path == "/v2/info" && s.v2 != V2Removed {
 		writeJSON(w, 200, s.info())
 		return
