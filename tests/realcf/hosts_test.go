@@ -54,6 +54,8 @@ type session struct {
 	t    *testing.T
 	host host
 	home string // CF_HOME and CF_PLUGIN_HOME
+	// home as cf.exe is given it
+	winHome string
 }
 
 var (
@@ -76,10 +78,10 @@ func splitList(v string) []string {
 func hosts() []host {
 	var hs []host
 	for _, p := range splitList(os.Getenv("KOVO_CF_HOSTS")) {
-		hs = append(hs, host{name: filepath.Base(filepath.Dir(p)) + "/" + filepath.Base(p), path: p})
+		hs = append(hs, host{name: filepath.Base(filepath.Dir(p)) + "-" + filepath.Base(p), path: p})
 	}
 	for _, p := range splitList(os.Getenv("KOVO_CF_EXE_HOSTS")) {
-		hs = append(hs, host{name: filepath.Base(filepath.Dir(p)) + "/" + filepath.Base(p), path: p, windows: true})
+		hs = append(hs, host{name: filepath.Base(filepath.Dir(p)) + "-" + filepath.Base(p), path: p, windows: true})
 	}
 	return hs
 }
@@ -104,6 +106,9 @@ func winPath(t *testing.T, p string) string {
 
 func newSession(t *testing.T, h host, target string) *session {
 	s := &session{t: t, host: h, home: t.TempDir()}
+	if h.windows {
+		s.winHome = winPath(t, s.home)
+	}
 	if err := os.MkdirAll(filepath.Join(s.home, ".cf"), 0o755); err != nil {
 		t.Fatal(err)
 	}
@@ -137,8 +142,7 @@ func (s *session) cf(stdin string, words ...string) result {
 	env := []string{"TZ=UTC", "CF_COLOR=false", "LANG=C.UTF-8", "HOME=" + s.home}
 	if s.host.windows {
 		cmd = exec.Command(wine, append([]string{s.host.path}, words...)...)
-		home := winPath(s.t, s.home)
-		env = append(env, "CF_HOME="+home, "CF_PLUGIN_HOME="+home)
+		env = append(env, "CF_HOME="+s.winHome, "CF_PLUGIN_HOME="+s.winHome)
 	} else {
 		cmd = exec.Command(s.host.path, words...)
 		env = append(env, "CF_HOME="+s.home, "CF_PLUGIN_HOME="+s.home, "SSL_CERT_FILE="+caFile)

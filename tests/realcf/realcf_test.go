@@ -190,15 +190,31 @@ func TestRealHosts(t *testing.T) {
 			s.checkListed(true)
 			t.Run("help", func(t *testing.T) {
 				s.t = t
-				// cf answers -h itself, from the metadata the plugin handed over.
-				r := s.cf("", "kovo", "-h")
-				if r.status != 0 || r.stdout != help || r.stderr != "" {
-					t.Errorf("status %d\nstdout: %q\n  want: %q\nstderr: %q", r.status, r.stdout, help, r.stderr)
+				// cf answers -h and --help itself, from the metadata the plugin
+				// handed over, wherever they stand.
+				for _, words := range [][]string{{"kovo", "-h"}, {"kovo", "list-backups", "--help"}} {
+					r := s.cf("", words...)
+					if r.status != 0 || r.stdout != help || r.stderr != "" {
+						t.Errorf("cf %v: status %d\nstdout: %q\n  want: %q\nstderr: %q", words, r.status, r.stdout, help, r.stderr)
+					}
 				}
-				// A subcommand's help is the plugin's: it ends with status 1.
-				r = s.cf("", "kovo", "list-backups", "-h")
-				if r.status != 1 || r.stdout != listBackupsHelp || r.stderr != "" {
-					t.Errorf("status %d\nstdout: %q\n  want: %q\nstderr: %q", r.status, r.stdout, listBackupsHelp, r.stderr)
+				if h.windows {
+					return
+				}
+				// The plugin's own help, asked for by its "/" form, which cf
+				// does not know: status 1, which cf reports as 1. It names the
+				// program by the file cf installed.
+				files, _ := filepath.Glob(filepath.Join(s.home, ".cf", "plugins", "*"))
+				program := ""
+				for _, f := range files {
+					if filepath.Base(f) != "config.json" {
+						program = filepath.Base(f)
+					}
+				}
+				want := strings.Replace(listBackupsHelp, "kovo", program, 1)
+				r := s.cf("", "kovo", "list-backups", "/h")
+				if r.status != 1 || r.stdout != want || r.stderr != "" {
+					t.Errorf("status %d\nstdout: %q\n  want: %q\nstderr: %q", r.status, r.stdout, want, r.stderr)
 				}
 			})
 			for _, mode := range []string{cc.V2On, cc.V2Off, cc.V2Removed} {
