@@ -142,7 +142,7 @@ func (s *Server) ServeHTTP(w http.ResponseWriter, r *http.Request) {
 	if path == "/login" {
 		// The login server's document (cf reads it to learn the UAA's address).
 		writeJSON(w, 200, marshal(object{"app": object{"version": "4.30.0"}, "zone_name": "uaa",
-			"links": object{"uaa": s.URL, "passwd": s.URL + "/forgot_password", "login": s.URL},
+			"links":   object{"uaa": s.URL, "passwd": s.URL + "/forgot_password", "login": s.URL},
 			"prompts": object{"username": []string{"text", "Email"}, "password": []string{"password", "Password"}}}))
 		return
 	}

@@ -149,8 +149,8 @@ func cases(mode string) []kovoCase {
 				"failed to get service-instance guid: Service instance nope not found\n",
 			cc: notFound},
 		{name: "lifecycle API error", words: []string{"backup", "busy-db"}, status: 1,
-			stderr: `Failed to backup service instance "busy-db": failed due to server error, status code: 500` + "\n",
-			cc:     resolution(mode, "busy-db", "busy-guid"),
+			stderr:    `Failed to backup service instance "busy-db": failed due to server error, status code: 500` + "\n",
+			cc:        resolution(mode, "busy-db", "busy-guid"),
 			lifecycle: []string{"POST /service_instances/busy-guid/backup " + backupBody}},
 		{name: "Cloud Controller error", words: []string{"ls", "my-db"}, failures: []cc.Failure{refused}, status: 1,
 			stderr: metadataFailed + `my-db": ` + refusedText +
