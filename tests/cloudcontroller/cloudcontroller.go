@@ -547,7 +547,9 @@ func (ca *Authority) ServerCertificate() (tls.Certificate, error) {
 		KeyUsage:     x509.KeyUsageDigitalSignature,
 		ExtKeyUsage:  []x509.ExtKeyUsage{x509.ExtKeyUsageServerAuth},
 		IPAddresses:  []net.IP{net.ParseIP("127.0.0.1")},
-		DNSNames:     []string{"localhost"},
+		// The address as a name as well: Wine's check of a certificate's
+		// names (WinHTTP, cf.exe) knows no IP addresses.
+		DNSNames: []string{"localhost", "127.0.0.1"},
 	}
 	der, err := x509.CreateCertificate(rand.Reader, tmpl, ca.Cert, &key.PublicKey, ca.Key)
 	if err != nil {
