@@ -23,7 +23,6 @@
 package realcf
 
 import (
-	"bytes"
 	"encoding/base64"
 	"encoding/json"
 	"errors"
@@ -95,13 +94,39 @@ func token() string {
 			`"client_id":"cf","scope":["cloud_controller.read"],"exp":4102444800}`) + ".c2lnbmF0dXJl"
 }
 
+// capture runs cmd with its output in files rather than pipes: a program
+// that Wine starts on the side (winedevice.exe) inherits the pipes and
+// keeps them open after the command ends.
+func capture(cmd *exec.Cmd) (stdout, stderr string, err error) {
+	dir, err := os.MkdirTemp("", "realcf-run")
+	if err != nil {
+		return "", "", err
+	}
+	defer os.RemoveAll(dir)
+	outFile, err := os.Create(filepath.Join(dir, "stdout"))
+	if err != nil {
+		return "", "", err
+	}
+	defer outFile.Close()
+	errFile, err := os.Create(filepath.Join(dir, "stderr"))
+	if err != nil {
+		return "", "", err
+	}
+	defer errFile.Close()
+	cmd.Stdout, cmd.Stderr = outFile, errFile
+	err = cmd.Run()
+	o, _ := os.ReadFile(outFile.Name())
+	e, _ := os.ReadFile(errFile.Name())
+	return string(o), string(e), err
+}
+
 // winPath gives the Windows path of a file for cf.exe under Wine.
 func winPath(t *testing.T, p string) string {
-	out, err := exec.Command(wine, "winepath", "-w", p).Output()
+	out, _, err := capture(exec.Command(wine, "winepath", "-w", p))
 	if err != nil {
 		t.Fatalf("winepath %s: %v", p, err)
 	}
-	return strings.TrimRight(string(out), "\r\n")
+	return strings.TrimRight(out, "\r\n")
 }
 
 func newSession(t *testing.T, h host, target string) *session {
@@ -156,21 +181,12 @@ func (s *session) cf(stdin string, words ...string) result {
 	}
 	cmd.Env = env
 	cmd.Stdin = strings.NewReader(stdin)
-	var stdout, stderr bytes.Buffer
-	cmd.Stdout, cmd.Stderr = &stdout, &stderr
-	done := make(chan error, 1)
-	if err := cmd.Start(); err != nil {
-		s.t.Fatalf("cf %v: %v", words, err)
+	timer := time.AfterFunc(120*time.Second, func() { cmd.Process.Kill() })
+	stdout, stderr, err := capture(cmd)
+	if !timer.Stop() {
+		s.t.Fatalf("cf %v: no end after 120 s; stdout %q, stderr %q", words, stdout, stderr)
 	}
-	go func() { done <- cmd.Wait() }()
-	var err error
-	select {
-	case err = <-done:
-	case <-time.After(120 * time.Second):
-		cmd.Process.Kill()
-		s.t.Fatalf("cf %v: no end after 120 s; stdout %q, stderr %q", words, stdout.String(), stderr.String())
-	}
-	r := result{stdout: stdout.String(), stderr: stderr.String()}
+	r := result{stdout: stdout, stderr: stderr}
 	var exit *exec.ExitError
 	if errors.As(err, &exit) {
 		r.status = exit.ExitCode()
@@ -281,9 +297,9 @@ func TestMain(m *testing.M) {
 			return 2
 		}
 		if trust := os.Getenv("KOVO_TRUST_CA"); trust != "" {
-			out, err := exec.Command(wine, trust, caFile).CombinedOutput()
+			out, errText, err := capture(exec.Command(wine, trust, caFile))
 			if err != nil {
-				fmt.Fprintf(os.Stderr, "realcf: trusting the authority under Wine: %v\n%s", err, out)
+				fmt.Fprintf(os.Stderr, "realcf: trusting the authority under Wine: %v\n%s%s", err, out, errText)
 				return 2
 			}
 		}
