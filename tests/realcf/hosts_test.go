@@ -4,8 +4,9 @@
 // authority: install from the file and from a plugin repository, every
 // subcommand's main path, the restore question over a pipe, help, an unknown
 // instance and failures of both APIs, with API v2 on, off and removed;
-// uninstall. What cf prints on its own is checked only where it decides what
-// the user sees (status, the plugin's streams passed through).
+// uninstall. The plugin's streams and its status as cf reports it are checked
+// whole; of cf's own texts only those that show the plugin (the help built
+// from its metadata, the install and uninstall lines, the plugin lists).
 //
 // Environment (scripts/realcf-test.sh sets it):
 //
