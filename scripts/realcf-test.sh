@@ -11,7 +11,7 @@
 # KOVO_REQUIRE_REAL_CF=1, which makes it fail.
 #
 # The binaries, from the environment: KOVO_REALCF_PLUGIN (default
-# dist/kovo-linux-amd64), KOVO_REALCF_PLUGIN_EXE (default
+# KOVO_DIST or dist/: kovo-linux-amd64), KOVO_REALCF_PLUGIN_EXE (default
 # dist/kovo-windows-amd64.exe, else build-windows/kovo.exe) and
 # KOVO_REALCF_DIST (the release folder whose list the Linux hosts install
 # from; default dist). Build them first: scripts/release.sh (and
@@ -19,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/common.sh
 out=$root/build-realcf
 start=$(date +%s)
 
@@ -65,10 +66,11 @@ else
   done <<<"$table"
 fi
 
-plugin=${KOVO_REALCF_PLUGIN:-$root/dist/kovo-linux-amd64}
-plugin_exe=${KOVO_REALCF_PLUGIN_EXE:-$root/dist/kovo-windows-amd64.exe}
+release=$(realpath -m "${KOVO_DIST:-$root/dist}")
+plugin=${KOVO_REALCF_PLUGIN:-$release/kovo-linux-amd64}
+plugin_exe=${KOVO_REALCF_PLUGIN_EXE:-$release/kovo-windows-amd64.exe}
 [ -n "${KOVO_REALCF_PLUGIN_EXE:-}" ] || [ -f "$plugin_exe" ] || plugin_exe=$root/build-windows/kovo.exe
-dist=${KOVO_REALCF_DIST:-$root/dist}
+dist=${KOVO_REALCF_DIST:-$release}
 if [ ${#linux_hosts[@]} -gt 0 ]; then
   [ -f "$plugin" ] || fail "$plugin is missing (run scripts/release.sh)"
   [ -f "$dist/list" ] || fail "$dist/list is missing (run scripts/release.sh)"
@@ -86,8 +88,7 @@ join() {
   echo "$*"
 }
 export KOVO_CF_HOSTS KOVO_CF_EXE_HOSTS KOVO_PLUGIN=$plugin KOVO_PLUGIN_EXE=$plugin_exe KOVO_DIST=$dist \
-  KOVO_AUTHORITY=$out/authority.pem KOVO_VERSION=${KOVO_VERSION:-$(
-  sed -n 's/^set(KOVO_VERSION "\([^"]*\)".*/\1/p' CMakeLists.txt)}
+  KOVO_AUTHORITY=$out/authority.pem KOVO_VERSION=$(kovo_version)
 KOVO_CF_HOSTS=$(join "${linux_hosts[@]}")
 KOVO_CF_EXE_HOSTS=$(join "${windows_hosts[@]}")
 

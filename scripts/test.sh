@@ -6,7 +6,8 @@
 # end-to-end suites again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # then the release (scripts/release.sh, into build/test-dist/: the user's
 # dist/ is left alone) checked in an empty root and through a plugin
-# repository. The Windows binary's cases under Wine run beside the compiles,
+# repository, its Linux arm64 binary under qemu-user, and the release under
+# the real cf hosts of ../shared/hosts (scripts/realcf-test.sh). The Windows binary's cases under Wine run beside the compiles,
 # its install through the repository beside the release check. Any failure
 # or fuzzing finding fails the run; it ends with a table of the steps and
 # their seconds.
@@ -141,7 +142,9 @@ step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure
 step_wait wine
 step release bash scripts/release.sh
 step_bg wine-install env KOVO_WINE_PART=install bash scripts/wine-test.sh
+step_bg realcf bash scripts/realcf-test.sh
 step release-check bash scripts/release-check.sh
 step_wait wine-install
+step_wait realcf
 
 table
