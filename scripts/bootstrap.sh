@@ -5,7 +5,7 @@ set -euo pipefail
 # ccache: the C++ builds keep their results outside the clone (scripts/test.sh).
 packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev libgtest-dev libgmock-dev
           golang-go clang-16 libclang-rt-16-dev ca-certificates g++-mingw-w64-x86-64-posix
-          libz-mingw-w64-dev wine wine64 libgnutls30 libc-ares-dev strace ccache)
+          libz-mingw-w64-dev wine wine64 libgnutls30 strace ccache)
 # The macOS binary: Zig links Debian's LLVM 16, whose tools strip and join the
 # slices; zlib's and OpenSSL's sources are fetched and unpacked the Debian way.
 packages+=(llvm-16 libllvm16 libclang-cpp16 libz3-4 dpkg-dev curl)
