@@ -39,10 +39,7 @@ BodyFraming FramingOf(const ResponseHead& head, bool headRequest) {
 }
 
 core::Result<std::uint64_t> ChunkSize(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                           line.back() == '\n')) {
-    line.remove_suffix(1);
-  }
+  line = core::ascii::TrimRight(line, " \t\r\n");
   line = line.substr(0, line.find(';'));
   if (line.empty()) return core::Fail("malformed chunked encoding (empty chunk size)");
   if (line.size() > 16) return core::Fail("malformed chunked encoding (chunk size too large)");
