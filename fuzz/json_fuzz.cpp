@@ -24,6 +24,7 @@
 #include "cli/commands/restore.h"
 #include "cli/core/utf8.h"
 #include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 #include "cli/kovo/client.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "cli/cf/testing/fake_cli_connection.h"
 #include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 
 namespace cf {
 namespace {

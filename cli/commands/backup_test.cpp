@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 #include "tests/http/canned.h"
 
 namespace commands {

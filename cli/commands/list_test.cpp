@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console/color.h"
+#include "cli/json/testing/tree.h"
 #include "tests/http/canned.h"
 
 namespace commands {

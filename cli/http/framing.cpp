@@ -39,26 +39,15 @@ BodyFraming FramingOf(const ResponseHead& head, bool headRequest) {
 }
 
 core::Result<std::uint64_t> ChunkSize(std::string_view line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                           line.back() == '\n')) {
-    line.remove_suffix(1);
-  }
+  line = core::ascii::TrimRight(line, " \t\r\n");
   line = line.substr(0, line.find(';'));
   if (line.empty()) return core::Fail("malformed chunked encoding (empty chunk size)");
   if (line.size() > 16) return core::Fail("malformed chunked encoding (chunk size too large)");
   std::uint64_t size = 0;
   for (char c : line) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return core::Fail("malformed chunked encoding (invalid byte in chunk size)");
-    }
-    size = size << 4 | digit;
+    const int digit = core::ascii::HexValue(c);
+    if (digit < 0) return core::Fail("malformed chunked encoding (invalid byte in chunk size)");
+    size = size << 4 | static_cast<unsigned>(digit);
   }
   return size;
 }

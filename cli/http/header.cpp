@@ -15,8 +15,7 @@ std::string CanonicalHeaderKey(std::string_view name) {
   if (!ValidHeaderFieldName(name)) return out;
   bool upper = true;
   for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = upper ? core::ascii::ToUpper(c) : core::ascii::ToLower(c);
     upper = c == '-';
   }
   return out;

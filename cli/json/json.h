@@ -1,9 +1,8 @@
 // JSON reading and writing with the reference decoder's rules.
 //
 // Reading: a document is decoded straight into a record (DecodeWhole,
-// DecodeFirst), or parsed into a tree that keeps members in document order
-// (duplicates included) and each number's text and then bound to a record
-// (ParseWhole, ParseFirst, Bind); both ways give the same outcome.
+// DecodeFirst); tests hold a second decoder over a tree (testing/tree.h)
+// that must give the same outcome.
 // A record declares its members once, in a member function
 //   void Bind(json::Fields& f) { f.Text("label", Name); f.Record("entity", Entity); ... }
 // Matching: exact key first, else a key equal ignoring letter case; unknown
@@ -18,38 +17,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "cli/core/result.h"
 
 namespace json {
-
-// One parsed JSON value.
-struct Value {
-  enum class Kind { Null, Bool, Number, String, Array, Object };
-  Kind kind = Kind::Null;
-  bool boolean = false;
-  std::string text;  // number text as written, or string content (bad UTF-8 bytes as U+FFFD)
-  std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
-
-  Value() = default;
-  Value(const Value&) = default;
-  Value(Value&&) noexcept = default;
-  Value& operator=(const Value&) = default;
-  Value& operator=(Value&&) noexcept = default;
-  // Takes nested values apart one by one, so that a deep tree does not
-  // exhaust the stack.
-  ~Value();
-};
-
-// Exactly one value with only white space around it; empty input fails with
-// "unexpected end of JSON input". Failures are described in the reference
-// decoder's words; nesting deeper than 10000 arrays and objects is refused.
-core::Result<Value> ParseWhole(std::string_view text);
-// The first value; whatever follows is ignored; empty input fails with "EOF".
-core::Result<Value> ParseFirst(std::string_view text);
 
 class Fields;
 
@@ -88,8 +60,9 @@ class Fields {
   virtual void Bool(std::string_view key, bool& field) = 0;
   virtual void Int32(std::string_view key, int32_t& field) = 0;
   virtual void Int64(std::string_view key, int64_t& field) = 0;
-  // Any JSON value other than null, kept as compact JSON text (see
-  // WriteCompact); null leaves the field as it was.
+  // Any JSON value other than null, kept as compact JSON text (no white
+  // space, members in document order, numbers as written, strings with the
+  // required escapes only); null leaves the field as it was.
   virtual void Raw(std::string_view key, std::string& field) = 0;
 
   // A nested record (R has a Bind member).
@@ -108,13 +81,13 @@ class Fields {
   virtual void Items(std::string_view key, void* list, const ListOps& ops) = 0;
 };
 
-// Binds a parsed value to a record; a null value fills nothing.
-core::Status Bind(const Value& value, const std::function<void(Fields&)>& bind);
-
 // Decoding straight from the text into a record, without a tree: the
 // text's syntax is checked first (a malformed text fills nothing), then its
-// members are bound as they are read, with the same rules and messages as
-// ParseWhole (or ParseFirst when first_value) followed by Bind. bind
+// members are bound as they are read; whole-document reading fails on
+// anything but white space after the value, first-value reading ignores it.
+// Failures are described in the reference decoder's words ("unexpected end
+// of JSON input" for an empty whole document, "EOF" for an empty first
+// value); nesting deeper than 10000 arrays and objects is refused. bind
 // declares the top-level record's fields.
 core::Status Decode(std::string_view text, bool first_value,
                     const std::function<void(Fields&)>& bind);
@@ -135,11 +108,6 @@ core::Status DecodeFirst(std::string_view text, R& record) {
 // escapes: short escapes, \u00XX (lower-case hex) for other controls,
 // \u003c \u003e \u0026, \u2028 \u2029, and \ufffd for each bad UTF-8 byte.
 std::string EscapeString(std::string_view text);
-
-// The value as compact JSON text: no white space, members in document order
-// (duplicates kept), numbers as written, strings with the escapes JSON
-// requires only. Decoding the text again gives the same value.
-std::string WriteCompact(const Value& value);
 
 // Only the escapes JSON requires inside a string (quote, backslash, control
 // characters); every other byte is kept as it is.

@@ -1,21 +1,23 @@
 #include "cli/net/resolver.h"
 
 #include <boost/system/error_code.hpp>
+#include <string_view>
+
+#include "cli/core/ascii.h"
 
 namespace net {
 namespace {
 
-bool isLocalhost(const std::string& host) {
-  std::string name = host;
-  if (!name.empty() && name.back() == '.') name.pop_back();
-  for (char& c : name) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  return name == "localhost";
+bool isLocalhost(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  return core::ascii::EqualFold(name, "localhost");
 }
 
 }  // namespace
 
 core::Result<std::vector<boost::asio::ip::address>> ResolveHost(const std::string& host) {
   using boost::asio::ip::address;
+  // Asio's reader, not ParseIPv6: an IPv6 literal may carry a zone.
   boost::system::error_code bad;
   address literal = boost::asio::ip::make_address(host, bad);
   if (!bad) return std::vector<address>{literal};

@@ -1,4 +1,4 @@
-// Host names to addresses for the connections the POSIX hop opens. IP
+// Host names to addresses for the connections dialled on POSIX systems. IP
 // literals and "localhost" need no lookup. On Linux names are looked up by
 // c-ares from /etc/hosts and DNS, in the files/dns order of nsswitch.conf,
 // never through the C library's NSS modules (so a static binary loads no

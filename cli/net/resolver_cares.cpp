@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 
+#include "cli/core/system_error.h"
 #include "cli/net/resolver.h"
 #include "cli/net/resolver_conf.h"
 
@@ -216,12 +217,8 @@ std::string cause(int status) {
     case ARES_EREFUSED:
     case ARES_EBADRESP:
       return "server misbehaving";
-    default: {
-      std::string text = ares_strerror(status);
-      if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] + 32);
-      return text;
-    }
+    default:
+      return core::InSentence(ares_strerror(status));
   }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "cli/core/ascii.h"
+
 namespace net {
 namespace {
 
@@ -17,12 +19,6 @@ std::vector<std::string_view> lines(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // Words separated by blanks.
@@ -58,13 +54,13 @@ std::string HostLookupOrder(const std::optional<std::string_view>& nsswitch) {
   // A line that is not "database: sources" makes the file unreadable.
   std::string order;
   for (std::string_view line : lines(*nsswitch)) {
-    line = trim(line.substr(0, line.find('#')));
+    line = core::ascii::Trim(line.substr(0, line.find('#')), core::ascii::kSpace);
     if (line.empty()) continue;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) return fallback;
-    if (trim(line.substr(0, colon)) != "hosts") continue;
+    if (core::ascii::Trim(line.substr(0, colon), core::ascii::kSpace) != "hosts") continue;
     std::string_view rest = line.substr(colon + 1);
-    while (!(rest = trim(rest)).empty()) {
+    while (!(rest = core::ascii::Trim(rest, core::ascii::kSpace)).empty()) {
       if (rest.front() == '[') {
         // An action such as [NOTFOUND=return]: it steers only the sources we ignore.
         size_t close = rest.find(']');

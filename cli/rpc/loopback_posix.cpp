@@ -8,21 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "cli/core/system_error.h"
 #include "cli/rpc/loopback.h"
 
 namespace rpc {
 
 namespace {
-
-// strerror's text with a lower-case first letter, as Go prints errno texts.
-std::string ErrnoText(int error) {
-  std::string text = std::strerror(error);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
 
 // A TCP socket closed on exec whose writes never raise SIGPIPE (macOS has no
 // SOCK_CLOEXEC or MSG_NOSIGNAL: the socket carries both as options instead).
@@ -57,7 +49,7 @@ core::Result<std::unique_ptr<Connection>> Connection::Dial(std::string_view port
   uint16_t port = 0;
   if (!ParsePort(port_text, port)) return core::Fail("dial tcp " + address + ": invalid port");
   int fd = StreamSocket();
-  if (fd < 0) return core::Fail("dial tcp " + address + ": socket: " + ErrnoText(errno));
+  if (fd < 0) return core::Fail("dial tcp " + address + ": socket: " + core::ErrnoText(errno));
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(port);
@@ -69,7 +61,7 @@ core::Result<std::unique_ptr<Connection>> Connection::Dial(std::string_view port
   if (rc != 0) {
     int error = errno;
     ::close(fd);
-    return core::Fail("dial tcp " + address + ": connect: " + ErrnoText(error));
+    return core::Fail("dial tcp " + address + ": connect: " + core::ErrnoText(error));
   }
   return std::unique_ptr<Connection>(new Connection(fd));
 }
@@ -81,7 +73,7 @@ core::Status Connection::WriteAll(std::string_view bytes) {
     ssize_t n = ::send(static_cast<int>(fd_), bytes.data(), bytes.size(), kSendFlags);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::Fail("write: " + ErrnoText(errno));
+      return core::Fail("write: " + core::ErrnoText(errno));
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -92,7 +84,7 @@ core::Result<size_t> Connection::Read(char* dst, size_t n) {
   for (;;) {
     ssize_t got = ::recv(static_cast<int>(fd_), dst, n, 0);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) return core::Fail("read: " + ErrnoText(errno));
+    if (errno != EINTR) return core::Fail("read: " + core::ErrnoText(errno));
   }
 }
 

@@ -26,8 +26,8 @@ bool HasControlByte(std::string_view s) {
 core::Result<std::pair<std::string, std::string_view>> SplitScheme(std::string_view raw) {
   for (size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) continue;
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+    if (core::ascii::IsLetter(c)) continue;
+    if (core::ascii::IsDigit(c) || c == '+' || c == '-' || c == '.') {
       if (i == 0) break;
       continue;
     }
@@ -80,7 +80,7 @@ core::Result<std::string> ParseHost(std::string_view host) {
 
 bool ValidUserinfo(std::string_view s) {
   for (const char c : s) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) continue;
+    if (core::ascii::IsLetter(c) || core::ascii::IsDigit(c)) continue;
     switch (c) {
       case '-':
       case '.':

@@ -24,11 +24,23 @@ const usage = "cf kovo marketplace\n" +
 	"       [--force]\n" +
 	"       [--unencrypted]\n"
 
+// defaultVersion is the version text of a build that sets none: the
+// repository's VERSION file (go test runs in the package's folder), or the
+// release it stood at before the file existed.
+func defaultVersion() string {
+	if data, err := os.ReadFile(filepath.Join("..", "..", "VERSION")); err == nil {
+		if text := strings.TrimSpace(string(data)); text != "" {
+			return text
+		}
+	}
+	return "0.9.0"
+}
+
 // builtVersion is the triple the build's version text stands for.
 func builtVersion(t *testing.T) plugin.VersionType {
 	text := os.Getenv("KOVO_VERSION")
 	if text == "" {
-		text = "0.9.0"
+		text = defaultVersion()
 	}
 	if text == "built from source" {
 		return plugin.VersionType{Build: 1}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 
 namespace kovotest {
 

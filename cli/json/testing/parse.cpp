@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/core/utf8.h"
-#include "cli/json/json.h"
 #include "cli/json/read.h"
+#include "cli/json/testing/tree.h"
 
 namespace json {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cli/json/fold.h"
-#include "cli/json/json.h"
 #include "cli/json/read.h"
+#include "cli/json/testing/tree.h"
 
 namespace json {
 namespace {

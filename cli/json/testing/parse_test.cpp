@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 
 namespace json {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/json/json.h"
+#include "cli/json/testing/tree.h"
 
 namespace json {
 namespace {
