@@ -47,7 +47,10 @@ run_step() {
     start=$(date +%s)
     code=0
     KOVO_STEP_NOTES=$logs/$name.notes "$@" >"$logs/$name.log" 2>&1 </dev/null || code=$?
-    cpu=$(times | tail -n 1 | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.0f", s }')
+    # times writes to a file: in a command substitution it would count that
+    # subshell's own (no) children.
+    times >"$logs/$name.times"
+    cpu=$(tail -n 1 "$logs/$name.times" | awk '{ for (i = 1; i <= 2; i++) { split($i, t, "m"); s += t[1] * 60 + t[2] } printf "%.0f", s }')
     echo "$(($(date +%s) - start)) $code $cpu" >"$logs/$name.result"
     exit $code
   )
