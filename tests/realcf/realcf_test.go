@@ -123,10 +123,11 @@ func cases(mode string) []kovoCase {
 		Body: `{"description":"You are not authorized to perform the requested action","error_code":"CF-NotAuthorized","code":10003}`}
 	refusedText := "failed to get service metadata belonging to service instance my-db: failed to get /v2/service_instances/db-guid: "
 	refusedCC := db[:3]
+	// Without v2 the plan is read with its offering, as the offering read.
 	if mode != cc.V2On {
 		refused = cc.Failure{Path: "/v3/service_plans/plan-guid", Status: 403,
 			Body: `{"errors":[{"detail":"You are not authorized to perform the requested action","title":"CF-NotAuthorized","code":10003}]}`}
-		refusedText = "failed to get service plan belonging to service instance my-db: " +
+		refusedText = "failed to get service metadata belonging to service instance my-db: " +
 			"failed to get /v3/service_plans/plan-guid?include=service_offering: "
 		refusedCC = db
 	}
