@@ -34,6 +34,7 @@ import (
 	"os"
 	"os/exec"
 	"path/filepath"
+	"regexp"
 	"strings"
 	"sync"
 	"testing"
@@ -187,6 +188,9 @@ func (s *session) cf(stdin string, words ...string) result {
 	if !timer.Stop() {
 		s.t.Fatalf("cf %v: no end after 120 s; stdout %q, stderr %q", words, stdout, stderr)
 	}
+	if s.host.windows {
+		stderr = withoutWineLines(s.t, stderr)
+	}
 	r := result{stdout: stdout, stderr: stderr}
 	var exit *exec.ExitError
 	if errors.As(err, &exit) {
@@ -306,4 +310,23 @@ func TestMain(m *testing.M) {
 		}
 		return m.Run()
 	}())
+}
+
+// wineLine matches a line that Wine itself writes to standard error (its
+// client's socket errors, its modules' err:/fixme: channels), never cf's or
+// the plugin's.
+var wineLine = regexp.MustCompile(`^(wine client error:|[0-9a-f]{4}:(err|fixme|warn):)`)
+
+// withoutWineLines drops Wine's own lines from a standard error text,
+// reporting each in the test's log.
+func withoutWineLines(t *testing.T, text string) string {
+	var kept strings.Builder
+	for _, line := range strings.SplitAfter(text, "\n") {
+		if wineLine.MatchString(line) {
+			t.Logf("Wine's own line left out: %q", line)
+			continue
+		}
+		kept.WriteString(line)
+	}
+	return kept.String()
 }
