@@ -73,8 +73,11 @@ cache_prepare() {
   export GOCACHE=$cache/go-build
   export ZIG_GLOBAL_CACHE_DIR=$cache/zig/global ZIG_LOCAL_CACHE_DIR=$cache/zig/local
   # ccache: paths inside the clone hashed relative to it, so that build
-  # folders and clones share results.
-  export CCACHE_BASEDIR=$PWD
+  # folders and clones share results; the working folder left out of the
+  # hash of builds with debug information (the sanitizer builds), which
+  # would otherwise tie their results to one clone; the compiler's own list
+  # of included files used instead of a second, preprocessing pass on a miss.
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
 }
 
 # cache_seal: records the files of each tool cache and their sums.

@@ -11,7 +11,9 @@
 # Seeds come from tests/fuzz/TARGET/ (never written to); what the runs learn
 # is kept in build-fuzz/corpus/TARGET/ and reused by the next run; findings
 # go to build-fuzz/findings/ and logs to build-fuzz/logs/. FUZZ_JOBS=2 runs
-# two targets at a time.
+# two targets at a time. FUZZ_BUILD names another build folder already
+# configured with -DKOVO_FUZZ=ON -DKOVO_SANITIZE=ON (the test command's
+# sanitizer build): its targets are brought up to date and used.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,10 +24,16 @@ fi
 seconds=$1
 shift
 
-build="build-fuzz"
-CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -DKOVO_FUZZ=ON -DKOVO_SANITIZE=ON \
-  -DKOVO_GO_TESTS=OFF -DKOVO_WERROR=ON >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc)"
+build=${FUZZ_BUILD:-build-fuzz}
+if [[ -z ${FUZZ_BUILD:-} ]]; then
+  CC=clang-16 CXX=clang++-16 cmake -S . -B "$build" -DKOVO_FUZZ=ON -DKOVO_SANITIZE=ON \
+    -DKOVO_GO_TESTS=OFF -DKOVO_WERROR=ON >/dev/null
+elif ! grep -qx 'KOVO_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null ||
+  ! grep -qx 'KOVO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "fuzz: $build is not a build with -DKOVO_FUZZ=ON -DKOVO_SANITIZE=ON" >&2
+  exit 2
+fi
+cmake --build "$build" --target fuzz_targets -j"${JOBS:-$(nproc)}"
 
 if [[ $# -gt 0 ]]; then
   targets=("$@")

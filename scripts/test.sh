@@ -2,15 +2,16 @@
 # Builds the plugin and runs every test: the unit and end-to-end suites in a
 # Release build (warnings are errors), the macOS binary (built in the
 # background from the start, as it is the longest step), the Windows build,
-# a short fuzzing run of every reader of outside input, the unit and
-# end-to-end suites again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the release (scripts/release.sh, into build/test-dist/: the user's
-# dist/ is left alone) checked in an empty root and through a plugin
-# repository, its Linux arm64 binary under qemu-user, and the release under
-# the real cf hosts of ../shared/hosts (scripts/realcf-test.sh). The Windows binary's cases under Wine run beside the compiles,
-# its install through the repository beside the release check. Any failure
-# or fuzzing finding fails the run; it ends with a table of the steps and
-# their seconds.
+# the unit and end-to-end suites again in a clang build under AddressSanitizer
+# + UndefinedBehaviorSanitizer and a short fuzzing run of every reader of
+# outside input from the same build, then the release (scripts/release.sh,
+# into build/test-dist/: the user's dist/ is left alone) checked in an empty
+# root and through a plugin repository, its Linux arm64 binary under
+# qemu-user, and the release under the real cf hosts of ../shared/hosts
+# (scripts/realcf-test.sh). The Windows binary's cases under Wine run beside
+# the compiles, its install through the repository beside the release check.
+# Any failure or fuzzing finding fails the run; it ends with a table of the
+# steps and their seconds.
 #
 # Each step's output goes to build/test-logs/STEP.log and is shown when the
 # step fails. Caches kept between runs live outside the clone (see
@@ -135,12 +136,14 @@ step build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR
   cmake --build build -j"$JOBS"'
 step ctest ctest --test-dir build --output-on-failure -j"$JOBS"
 step windows bash scripts/windows-build.sh
-step fuzz env FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
 # The Wine cases wait on emulation: beside a compile that yields to them.
 step_bg wine env KOVO_WINE_PART=cases bash scripts/wine-test.sh
-step asan-build nice -n 5 bash -c 'cmake -S . -B build-asan -DKOVO_WERROR=ON -DKOVO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
-  cmake --build build-asan -j"$JOBS"'
+# One clang build under the sanitizers serves the suites (with every fuzz
+# seed replayed) and the fuzzing, so the code is compiled once for both.
+step asan-build nice -n 5 bash -c 'CC=clang-16 CXX=clang++-16 cmake -S . -B build-asan -DKOVO_WERROR=ON \
+  -DKOVO_SANITIZE=ON -DKOVO_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan -j"$JOBS"'
 step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+step fuzz env FUZZ_BUILD=build-asan FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
 [ -z "${step_pid[macos]:-}" ] || step_wait macos
 step_wait wine
 step release bash scripts/release.sh
