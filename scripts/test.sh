@@ -9,8 +9,8 @@
 # root and through a plugin repository, its Linux arm64 binary under
 # qemu-user, and the release under the real cf hosts of ../shared/hosts
 # (scripts/realcf-test.sh). The Windows binary's cases under Wine run beside
-# the compiles; its install through the repository, the real-cf suite and the
-# fuzzing beside the release check.
+# the compiles; its install through the repository and the real-cf suite
+# beside the release check.
 # Any failure or fuzzing finding fails the run; it ends with a table of the
 # steps and their seconds.
 #
@@ -140,21 +140,20 @@ step windows bash scripts/windows-build.sh
 # The Wine cases wait on emulation: beside a compile that yields to them.
 step_bg wine env KOVO_WINE_PART=cases bash scripts/wine-test.sh
 # One clang build under the sanitizers serves the suites (with every fuzz
-# seed replayed) and the fuzzing, so the code is compiled once for both.
+# seed replayed) and the fuzzing, so the code is compiled once for both; at
+# -O1 with assertions on: fast enough to fuzz, still a debug build.
 step asan-build nice -n 5 bash -c 'CC=clang-16 CXX=clang++-16 cmake -S . -B build-asan -DKOVO_WERROR=ON \
-  -DKOVO_SANITIZE=ON -DKOVO_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build-asan -j"$JOBS"'
+  -DKOVO_SANITIZE=ON -DKOVO_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null && cmake --build build-asan -j"$JOBS"'
 step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+step fuzz env FUZZ_BUILD=build-asan FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
 [ -z "${step_pid[macos]:-}" ] || step_wait macos
 step_wait wine
 step release bash scripts/release.sh
 step_bg wine-install env KOVO_WINE_PART=install bash scripts/wine-test.sh
 step_bg realcf bash scripts/realcf-test.sh
-# The fuzzing (a fixed time per target) takes the processor time that the
-# emulated and I/O-bound checks leave.
-step_bg fuzz nice -n 10 env FUZZ_BUILD=build-asan FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
 step release-check bash scripts/release-check.sh
 step_wait wine-install
 step_wait realcf
-step_wait fuzz
 
 table
