@@ -77,7 +77,10 @@ cache_prepare() {
   # hash of builds with debug information (the sanitizer builds), which
   # would otherwise tie their results to one clone; the compiler's own list
   # of included files used instead of a second, preprocessing pass on a miss.
+  # The sanitizers' ignore list is named by its path inside the clone, which
+  # ccache would hash as given: its contents are hashed instead.
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+  export CCACHE_IGNOREOPTIONS='-fsanitize-ignorelist=*' CCACHE_EXTRAFILES=$PWD/fuzz/ignorelist.txt
 }
 
 # cache_seal: records the files of each tool cache and their sums.

@@ -6,11 +6,12 @@
 # layer. Certificates: one test authority is put into the Wine prefix's
 # trusted roots for the run, so the Windows store's verification is what is
 # tested; a fresh authority stands for "not trusted". Every -run selection
-# must select cases that ran. A case whose failure shows a line of Wine's own
-# on its output (a "wine client error:", an err:/fixme: line of a Wine
-# module) is run once more and named at the end (and in the file
-# KOVO_STEP_NOTES, when set); any other failure, or a second one, fails the
-# run at once.
+# must select cases that ran. Lines of Wine's own on the plugin's standard
+# error (a "wine client error:", an err:/fixme: line of a Wine module) are
+# left out of what the cases compare and counted at the end; a case whose
+# failure still shows such a line elsewhere is run once more and named at the
+# end (both also in the file KOVO_STEP_NOTES, when set); any other failure,
+# or a second one, fails the run at once.
 # Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh; KOVO_DIST
 # names the release folder of the install check, default dist/; KOVO_WINE_PART
 # =cases or =install runs only the cases or only the install check)
@@ -61,7 +62,8 @@ server=$(dirname "$loader")/wineserver
 "$server" -p 30 2>/dev/null || true
 
 export KOVO_WINE=1 KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEAPI=$peers/fakeapi \
-  KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=$(kovo_version)
+  KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=$(kovo_version) KOVO_WINE_NOISE=$peers/noise
+rm -f "$peers/noise"
 # The cases run under Wine, by test and case name.
 selections=(
   'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole|TestProxyOverPlainHTTP'
@@ -136,5 +138,10 @@ for name in "${rerun[@]}"; do
   echo "wine test: $note"
   [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
 done
+if [ -s "$peers/noise" ]; then
+  note="Wine's own lines left out of standard error: $(grep -c '' "$peers/noise") (listed in $peers/noise)"
+  echo "wine test: $note"
+  [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+fi
 echo "wine test: $(($(date +%s) - start)) s"
 exit $status

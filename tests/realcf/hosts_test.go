@@ -34,13 +34,13 @@ import (
 	"os"
 	"os/exec"
 	"path/filepath"
-	"regexp"
 	"strings"
 	"sync"
 	"testing"
 	"time"
 
 	cc "kovotests/cloudcontroller"
+	winelines "kovotests/wine"
 )
 
 // host is one real cf.
@@ -312,21 +312,12 @@ func TestMain(m *testing.M) {
 	}())
 }
 
-// wineLine matches a line that Wine itself writes to standard error (its
-// client's socket errors, its modules' err:/fixme: channels), never cf's or
-// the plugin's.
-var wineLine = regexp.MustCompile(`^(wine client error:|[0-9a-f]{4}:(err|fixme|warn):)`)
-
 // withoutWineLines drops Wine's own lines from a standard error text,
-// reporting each in the test's log.
+// logging them.
 func withoutWineLines(t *testing.T, text string) string {
-	var kept strings.Builder
-	for _, line := range strings.SplitAfter(text, "\n") {
-		if wineLine.MatchString(line) {
-			t.Logf("Wine's own line left out: %q", line)
-			continue
-		}
-		kept.WriteString(line)
+	kept, dropped := winelines.WithoutOwnLines(text)
+	for _, line := range dropped {
+		t.Logf("Wine's own line left out: %q", line)
 	}
-	return kept.String()
+	return kept
 }
