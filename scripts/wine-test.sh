@@ -63,7 +63,6 @@ server=$(dirname "$loader")/wineserver
 
 export KOVO_WINE=1 KOVO_BIN=$peers/kovo KOVO_FAKEHOST=$peers/fakehost KOVO_FAKEAPI=$peers/fakeapi \
   KOVO_FAKEAPI_AUTHORITY=$peers/authority.pem KOVO_VERSION=$(kovo_version) KOVO_WINE_NOISE=$peers/noise
-rm -f "$peers/noise"
 # The cases run under Wine, by test and case name.
 selections=(
   'TestInstallHandsTheRecordToTheHost|TestInstallFailures|TestUnreachableHost|TestTokenOnlyInAuthorization|TestReaderOfOutputGone|TestRestorePromptAtWineConsole|TestProxyOverPlainHTTP'
@@ -89,6 +88,8 @@ run_cases() {
 status=0
 rerun=()
 part=${KOVO_WINE_PART:-all}
+# The cases' list of Wine's own lines, kept after them for the summary's note.
+[ "$part" = install ] || rm -f "$peers/noise"
 [ "$part" != install ] || selections=()
 for selection in "${selections[@]}"; do
   rm -f "$peers/failures"
@@ -138,7 +139,7 @@ for name in "${rerun[@]}"; do
   echo "wine test: $note"
   [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
 done
-if [ -s "$peers/noise" ]; then
+if [ "$part" != install ] && [ -s "$peers/noise" ]; then
   note="Wine's own lines left out of standard error: $(grep -c '' "$peers/noise") (listed in $peers/noise)"
   echo "wine test: $note"
   [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
