@@ -256,7 +256,7 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 		t.Fatalf("run %v: %v", words, err)
 	}
 	if os.Getenv("KOVO_WINE") != "" {
-		res.Stderr = withoutWineLines(t, res.Stderr)
+		res.Stderr = wine.LeaveOut(t, res.Stderr)
 	}
 	if res.Status == 125 && strings.HasPrefix(res.Stderr, "fakehost: ") {
 		t.Fatalf("run %v: %s", words, res.Stderr)
@@ -280,29 +280,4 @@ func RunWith(t *testing.T, o Options, sc Scenario, words ...string) Result {
 		}
 	}
 	return res
-}
-
-// withoutWineLines leaves Wine's own lines out of a program's standard error
-// under Wine (they tell nothing of the plugin, and Wine writes them at random,
-// mostly around a program's end): each is logged, and appended to the file
-// KOVO_WINE_NOISE names, if any, for the run's summary.
-func withoutWineLines(t *testing.T, text string) string {
-	kept, dropped := wine.WithoutOwnLines(text)
-	if len(dropped) == 0 {
-		return kept
-	}
-	for _, line := range dropped {
-		t.Logf("Wine's own line left out of standard error: %q", line)
-	}
-	if file := os.Getenv("KOVO_WINE_NOISE"); file != "" {
-		f, err := os.OpenFile(file, os.O_APPEND|os.O_CREATE|os.O_WRONLY, 0o644)
-		if err != nil {
-			t.Fatal(err)
-		}
-		defer f.Close()
-		if _, err := fmt.Fprintf(f, "%s: %s", t.Name(), strings.Join(dropped, "")); err != nil {
-			t.Fatal(err)
-		}
-	}
-	return kept
 }

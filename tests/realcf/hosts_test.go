@@ -189,7 +189,7 @@ func (s *session) cf(stdin string, words ...string) result {
 		s.t.Fatalf("cf %v: no end after 120 s; stdout %q, stderr %q", words, stdout, stderr)
 	}
 	if s.host.windows {
-		stderr = withoutWineLines(s.t, stderr)
+		stderr = winelines.LeaveOut(s.t, stderr)
 	}
 	r := result{stdout: stdout, stderr: stderr}
 	var exit *exec.ExitError
@@ -310,14 +310,4 @@ func TestMain(m *testing.M) {
 		}
 		return m.Run()
 	}())
-}
-
-// withoutWineLines drops Wine's own lines from a standard error text,
-// logging them.
-func withoutWineLines(t *testing.T, text string) string {
-	kept, dropped := winelines.WithoutOwnLines(text)
-	for _, line := range dropped {
-		t.Logf("Wine's own line left out: %q", line)
-	}
-	return kept
 }

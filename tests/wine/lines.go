@@ -4,8 +4,11 @@
 package wine
 
 import (
+	"fmt"
+	"os"
 	"regexp"
 	"strings"
+	"testing"
 )
 
 // ownLine matches a line that Wine itself writes to standard error (its
@@ -26,4 +29,30 @@ func WithoutOwnLines(text string) (kept string, dropped []string) {
 		b.WriteString(line)
 	}
 	return b.String(), dropped
+}
+
+// LeaveOut gives a program's standard error under Wine without Wine's own
+// lines (they tell nothing of the program, and Wine writes them at random,
+// mostly around a program's end): each is logged, and appended to the file
+// KOVO_WINE_NOISE names, if any, for the run's summary.
+func LeaveOut(t testing.TB, text string) string {
+	t.Helper()
+	kept, dropped := WithoutOwnLines(text)
+	if len(dropped) == 0 {
+		return kept
+	}
+	for _, line := range dropped {
+		t.Logf("Wine's own line left out of standard error: %q", line)
+	}
+	if file := os.Getenv("KOVO_WINE_NOISE"); file != "" {
+		f, err := os.OpenFile(file, os.O_APPEND|os.O_CREATE|os.O_WRONLY, 0o644)
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer f.Close()
+		if _, err := fmt.Fprintf(f, "%s: %s", t.Name(), strings.Join(dropped, "")); err != nil {
+			t.Fatal(err)
+		}
+	}
+	return kept
 }
