@@ -1,0 +1,116 @@
+# Sourced by the release scripts: the outside inputs of a release, as the
+# file release.lock names them, each checked against its SHA-256 before use.
+# Needs common.sh.
+#
+# release.lock has one input per line (blank lines and # comments aside):
+#   TARGET KIND NAME VERSION ARCH SUITE SHA256 PATH
+# TARGET  which build takes it: linux-amd64, linux-arm64 (a sysroot each),
+#         windows, headers (header-only libraries of every build), macos
+#         (sources built for macOS), toolchain (compilers and tools)
+# KIND    deb   a binary package of Debian's archive, unpacked into the
+#               target's sysroot (PATH: its file in the archive's pool)
+#         src   a source archive of Debian's archive (PATH as for deb)
+#         tool  a package installed on the build machine; its version must
+#               be the one named and its files as dpkg installed them
+#         file  a file taken from the shared toolchains (PATH: its name)
+# SUITE   the suite whose signed index listed it (bookworm-security, trixie,
+#         ...); scripts/lock-update.sh moves every entry to the newest
+#         version of its Debian release.
+
+kovo_lock_file=$kovo_root/release.lock
+
+lock_fail() {
+  echo "lock: $*" >&2
+  exit 1
+}
+
+# lock_entries [TARGET [KIND]]: the entries, comments left out.
+lock_entries() {
+  awk -v t="${1:-}" -v k="${2:-}" '!/^[[:space:]]*(#|$)/ && (t == "" || $1 == t) && (k == "" || $2 == k)' \
+    "$kovo_lock_file"
+}
+
+# lock_url SUITE PATH: where Debian's archive serves a pool file.
+lock_url() {
+  local archive=debian
+  [[ $1 == *-security ]] && archive=debian-security
+  printf 'https://deb.debian.org/%s/%s\n' "$archive" "$2"
+}
+
+# lock_fetch SHA256 PATH SUITE: prints the path of the file, taken from the
+# cache outside the clone or downloaded into it, and checked either way.
+lock_fetch() {
+  local sum=$1 path=$2 suite=$3
+  local dir file
+  dir=$(kovo_cache_dir)/inputs/$sum
+  file=$dir/$(basename "$path")
+  if [ -f "$file" ] && echo "$sum  $file" | sha256sum -c --quiet --strict - >/dev/null 2>&1; then
+    printf '%s\n' "$file"
+    return
+  fi
+  mkdir -p "$dir"
+  curl -fsS --retry 3 -o "$file.part" "$(lock_url "$suite" "$path")" ||
+    lock_fail "cannot download $(basename "$path") from Debian's archive"
+  echo "$sum  $file.part" | sha256sum -c --quiet --strict - >/dev/null 2>&1 ||
+    { rm -f "$file.part"; lock_fail "$(basename "$path") does not have the SHA-256 that release.lock names"; }
+  mv -f "$file.part" "$file"
+  printf '%s\n' "$file"
+}
+
+# lock_sysroot TARGET DIR: the target's deb entries (and the header-only
+# libraries) unpacked into DIR, each package checked first; kept while the
+# lock's entries stay the same. DIR/.packages lists "NAME VERSION ARCH
+# SHA256 SUITE PATH" per package, DIR/.files/NAME the files it brought.
+lock_sysroot() {
+  local target=$1 dir=$2
+  local wanted
+  wanted=$( (lock_entries "$target" deb; lock_entries headers deb) | sha256sum | cut -c1-32)
+  if [ -f "$dir/.lock" ] && [ "$(cat "$dir/.lock")" = "$wanted" ]; then return; fi
+  echo "lock: unpacking the $target sysroot into $dir" >&2
+  rm -rf "$dir"
+  mkdir -p "$dir/.files"
+  local t kind name version arch suite sum path deb
+  while read -r t kind name version arch suite sum path; do
+    deb=$(lock_fetch "$sum" "$path" "$suite")
+    [ "$(dpkg-deb -f "$deb" Package)=$(dpkg-deb -f "$deb" Version)" = "$name=$version" ] ||
+      lock_fail "$deb is not $name $version"
+    dpkg-deb -x "$deb" "$dir"
+    dpkg-deb -c "$deb" | awk '{ sub(/^\./, "", $6); print $6 }' >"$dir/.files/$name"
+    echo "$name $version $arch $sum $suite $path" >>"$dir/.packages"
+  done < <(lock_entries "$target" deb; lock_entries headers deb)
+  echo "$wanted" >"$dir/.lock"
+}
+
+# lock_source NAME: prints the path of the checked source archive of the
+# macos entry NAME.
+lock_source() {
+  local t kind name version arch suite sum path
+  read -r t kind name version arch suite sum path < <(lock_entries macos src | awk -v n="$1" '$3 == n') ||
+    lock_fail "release.lock names no source of $1"
+  lock_fetch "$sum" "$path" "$suite"
+}
+
+# lock_version TARGET NAME: the version the lock names.
+lock_version() {
+  lock_entries "$1" | awk -v n="$2" '$3 == n { print $4; exit }'
+}
+
+# lock_check_tools: every tool entry installed at its version, its files as
+# dpkg installed them.
+lock_check_tools() {
+  local t kind name version arch suite sum path have
+  while read -r t kind name version arch suite sum path; do
+    have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || lock_fail "$name is not installed"
+    [ "$have" = "$version" ] ||
+      lock_fail "$name is $have here, release.lock names $version (bash scripts/lock-update.sh moves the lock)"
+    dpkg --verify "$name" >/dev/null 2>&1 || lock_fail "files of $name differ from what dpkg installed (dpkg --verify $name)"
+  done < <(lock_entries toolchain tool)
+}
+
+# lock_file NAME FILE: checks FILE against the file entry NAME.
+lock_check_file() {
+  local t kind name version arch suite sum path
+  read -r t kind name version arch suite sum path < <(lock_entries toolchain file | awk -v n="$1" '$3 == n') ||
+    lock_fail "release.lock names no file $1"
+  echo "$sum  $2" | sha256sum -c --quiet --strict - >/dev/null 2>&1 || lock_fail "$2 is not the $1 $version that release.lock names"
+}
