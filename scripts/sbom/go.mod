@@ -1,0 +1,3 @@
+module kovoscripts/sbom
+
+go 1.19

@@ -1,0 +1,369 @@
+package main
+
+import (
+	"bufio"
+	"fmt"
+	"os"
+	"path"
+	"path/filepath"
+	"sort"
+	"strings"
+)
+
+// target says where the link inputs of a release binary come from.
+type target struct {
+	sysroot string // the folder below build-sysroot/ of its locked packages
+	macos   bool   // linked by Zig: locked sources and Zig's runtime
+}
+
+// targets: the binaries a release may hold.
+var targets = map[string]target{
+	"kovo-linux-amd64":       {sysroot: "linux-amd64"},
+	"kovo-linux-arm64":       {sysroot: "linux-arm64"},
+	"kovo-windows-amd64.exe": {sysroot: "windows"},
+	"kovo-darwin-universal":  {macos: true},
+}
+
+// config: where the inputs of a release are.
+type config struct {
+	root     string            // the repository
+	dist     string            // the release folder
+	inputs   string            // BINARY.linked files
+	sysroots string            // build-sysroot
+	lockFile string            // release.lock
+	zigRoot  string            // the unpacked locked Zig (macOS)
+	sources  map[string]string // macOS source archives by lock name
+	dpkgInfo string            // dpkg's info folder, for the tools
+	common   string            // /usr/share/common-licenses
+	version  string
+	commit   string
+	time     int64
+}
+
+// world resolves link inputs to components, each loaded once.
+type world struct {
+	cfg      config
+	lock     []lockEntry
+	sysroots map[string]*sysroot
+	tools    *tools
+	comps    map[string]*component
+}
+
+func newWorld(cfg config) (*world, error) {
+	lock, err := readLock(cfg.lockFile)
+	if err != nil {
+		return nil, err
+	}
+	return &world{cfg: cfg, lock: lock, sysroots: map[string]*sysroot{}, comps: map[string]*component{}}, nil
+}
+
+func (w *world) sysroot(name string) (*sysroot, error) {
+	if s, ok := w.sysroots[name]; ok {
+		return s, nil
+	}
+	s, err := loadSysroot(filepath.Join(w.cfg.sysroots, name))
+	if err != nil {
+		return nil, fmt.Errorf("the %s sysroot: %v", name, err)
+	}
+	w.sysroots[name] = s
+	return s, nil
+}
+
+func (w *world) toolIndex() (*tools, error) {
+	if w.tools == nil {
+		t, err := loadTools(w.lock, w.cfg.dpkgInfo)
+		if err != nil {
+			return nil, err
+		}
+		w.tools = t
+	}
+	return w.tools, nil
+}
+
+func (w *world) keep(c *component) *component {
+	if have, ok := w.comps[c.Ref]; ok {
+		return have
+	}
+	w.comps[c.Ref] = c
+	return c
+}
+
+// binaries: the release binaries in the release folder, sorted.
+func (w *world) binaries() ([]string, error) {
+	entries, err := os.ReadDir(w.cfg.dist)
+	if err != nil {
+		return nil, err
+	}
+	var out []string
+	for _, e := range entries {
+		if _, ok := targets[e.Name()]; ok && e.Type().IsRegular() {
+			out = append(out, e.Name())
+		}
+	}
+	if len(out) == 0 {
+		return nil, fmt.Errorf("%s holds no release binary", w.cfg.dist)
+	}
+	return out, nil
+}
+
+// linkedFiles reads BINARY.linked: one path per line, as the linker's
+// trace gives them (an archive member "(lib.a)member.o" or "lib.a(member.o)"
+// counts as its archive).
+func linkedFiles(file string) ([]string, error) {
+	f, err := os.Open(file)
+	if err != nil {
+		return nil, err
+	}
+	defer f.Close()
+	seen := map[string]bool{}
+	var out []string
+	scanner := bufio.NewScanner(f)
+	for scanner.Scan() {
+		line := strings.TrimSpace(scanner.Text())
+		if line == "" {
+			continue
+		}
+		if strings.HasPrefix(line, "(") {
+			if i := strings.Index(line, ")"); i > 0 {
+				line = line[1:i]
+			}
+		} else if strings.HasSuffix(line, ")") {
+			if i := strings.LastIndex(line, "("); i > 0 {
+				line = line[:i]
+			}
+		}
+		if !seen[line] {
+			seen[line] = true
+			out = append(out, line)
+		}
+	}
+	return out, scanner.Err()
+}
+
+// own reports whether a linked file is the plugin's own: an object or a
+// library that the CMake build in the repository made.
+func (w *world) own(p string) bool {
+	if _, in := within(w.cfg.root, p); !in {
+		return false
+	}
+	if _, in := within(w.cfg.sysroots, p); in {
+		return false
+	}
+	if strings.Contains(p, "/CMakeFiles/") && (strings.HasSuffix(p, ".o") || strings.HasSuffix(p, ".obj")) {
+		return true
+	}
+	base := path.Base(p)
+	if strings.HasPrefix(base, "lib") && strings.HasSuffix(base, ".a") {
+		dir := filepath.Join(filepath.Dir(p), "CMakeFiles", strings.TrimSuffix(strings.TrimPrefix(base, "lib"), ".a")+".dir")
+		if info, err := os.Stat(dir); err == nil && info.IsDir() {
+			return true
+		}
+	}
+	return false
+}
+
+// components: what the binary holds, sorted by reference; every linked
+// file must map to a locked input.
+func (w *world) components(bin string) ([]*component, error) {
+	t := targets[bin]
+	files, err := linkedFiles(filepath.Join(w.cfg.inputs, bin+".linked"))
+	if err != nil {
+		return nil, fmt.Errorf("%s: no record of its link inputs: %v", bin, err)
+	}
+	found := map[string]*component{}
+	var unmapped []string
+	for _, f := range files {
+		if w.own(f) {
+			continue
+		}
+		var c *component
+		if t.macos {
+			c, err = w.macosInput(f)
+		} else {
+			if !filepath.IsAbs(f) {
+				return nil, fmt.Errorf("%s.linked: %q is not an absolute path", bin, f)
+			}
+			c, err = w.gnuInput(t.sysroot, f)
+		}
+		if err != nil {
+			return nil, err
+		}
+		if c == nil {
+			unmapped = append(unmapped, f)
+			continue
+		}
+		found[c.Ref] = c
+	}
+	if len(unmapped) > 0 {
+		return nil, fmt.Errorf("%s links files that no input of release.lock brought:\n  %s", bin, strings.Join(unmapped, "\n  "))
+	}
+	headers, err := w.headers(t.sysroot)
+	if err != nil {
+		return nil, err
+	}
+	for _, c := range headers {
+		found[c.Ref] = c
+	}
+	var out []*component
+	for _, c := range found {
+		out = append(out, c)
+	}
+	sort.Slice(out, func(i, j int) bool { return out[i].Ref < out[j].Ref })
+	return out, nil
+}
+
+// gnuInput maps a file a GNU ld link read: a package of the target's
+// sysroot, else a locked tool package installed on the machine.
+func (w *world) gnuInput(sysrootName, p string) (*component, error) {
+	s, err := w.sysroot(sysrootName)
+	if err != nil {
+		return nil, err
+	}
+	if name, ok := s.lookup(p); ok {
+		if c, ok := w.comps[w.debRef(s, name)]; ok {
+			return c, nil
+		}
+		c, err := debComponent(s, s.packages[name])
+		if err != nil {
+			return nil, err
+		}
+		return w.keep(c), nil
+	}
+	if _, in := within(w.cfg.root, p); in {
+		return nil, nil
+	}
+	t, err := w.toolIndex()
+	if err != nil {
+		return nil, err
+	}
+	name, ok := t.lookup(p)
+	if !ok {
+		return nil, nil
+	}
+	suite := ""
+	for _, e := range lockSelect(w.lock, "toolchain", "tool") {
+		if e.Name == name {
+			suite = e.Suite
+		}
+	}
+	c, err := toolComponent(t.packages[name], suite, "/")
+	if err != nil {
+		return nil, err
+	}
+	return w.keep(c), nil
+}
+
+func (w *world) debRef(s *sysroot, name string) string {
+	c, err := debComponentRef(s.packages[name])
+	if err != nil {
+		return ""
+	}
+	return c
+}
+
+func debComponentRef(p debPackage) (string, error) {
+	arch := p.Arch
+	if strings.HasSuffix(p.Path, "_all.deb") {
+		arch = "all"
+	}
+	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", p.Name, purlVersion(p.Version), arch, distro(p.Suite)), nil
+}
+
+// macosInput maps an archive of the macOS link by its name: the locked
+// sources built for it, or Zig's runtime.
+func (w *world) macosInput(p string) (*component, error) {
+	name := strings.TrimSuffix(path.Base(p), ".a")
+	var source, zig string
+	switch name {
+	case "libssl", "libcrypto":
+		source = "openssl"
+	case "libz":
+		source = "zlib"
+	case "libc++", "libc++abi", "libunwind":
+		zig = name
+	case "compiler-rt", "compiler_rt", "libcompiler_rt":
+		zig = "compiler-rt"
+	default:
+		return nil, nil
+	}
+	if source != "" {
+		var entry *lockEntry
+		for _, e := range lockSelect(w.lock, "macos", "src") {
+			if e.Name == source {
+				e := e
+				entry = &e
+			}
+		}
+		archive := w.cfg.sources[source]
+		if entry == nil || archive == "" {
+			return nil, fmt.Errorf("%s: no locked source archive of %s given", p, source)
+		}
+		c, err := sourceComponent(*entry, archive)
+		if err != nil {
+			return nil, err
+		}
+		return w.keep(c), nil
+	}
+	var entry *lockEntry
+	for _, e := range lockSelect(w.lock, "toolchain", "file") {
+		if e.Name == "zig" {
+			e := e
+			entry = &e
+		}
+	}
+	if entry == nil {
+		return nil, fmt.Errorf("release.lock names no zig")
+	}
+	c, err := zigComponent(zig, *entry, w.cfg.zigRoot)
+	if err != nil {
+		return nil, err
+	}
+	return w.keep(c), nil
+}
+
+// headers: the header-only libraries of the lock, from the target's
+// sysroot (or any sysroot, for the macOS build, which has none).
+func (w *world) headers(sysrootName string) ([]*component, error) {
+	var names []string
+	if sysrootName != "" {
+		names = []string{sysrootName}
+	}
+	dirs, _ := os.ReadDir(w.cfg.sysroots)
+	for _, d := range dirs {
+		if d.IsDir() && d.Name() != sysrootName {
+			names = append(names, d.Name())
+		}
+	}
+	var out []*component
+	for _, e := range lockSelect(w.lock, "headers", "deb") {
+		var c *component
+		for _, n := range names {
+			s, err := w.sysroot(n)
+			if err != nil {
+				if n == sysrootName {
+					return nil, err
+				}
+				continue
+			}
+			p, ok := s.packages[e.Name]
+			if !ok || p.Sum != e.Sum {
+				continue
+			}
+			ref, _ := debComponentRef(p)
+			if have, ok := w.comps[ref]; ok {
+				c = have
+				break
+			}
+			if c, err = debComponent(s, p); err != nil {
+				return nil, err
+			}
+			c = w.keep(c)
+			break
+		}
+		if c == nil {
+			return nil, fmt.Errorf("the header-only library %s %s is unpacked in no sysroot of %s", e.Name, e.Version, w.cfg.sysroots)
+		}
+		out = append(out, c)
+	}
+	return out, nil
+}
