@@ -36,7 +36,7 @@ func distro(suite string) string {
 	return release
 }
 
-// purlVersion escapes a Debian version for a package URL.
+// purlVersion escapes a Debian name or version for a package URL.
 func purlVersion(v string) string {
 	return strings.ReplaceAll(url.PathEscape(v), "+", "%2B")
 }
@@ -75,7 +75,7 @@ func debComponent(s *sysroot, p debPackage) (*component, error) {
 	}
 	source := path.Base(path.Dir(p.Path))
 	sourceVersion := binNMU.ReplaceAllString(p.Version, "")
-	purl := fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", p.Name, purlVersion(p.Version), arch, distro(p.Suite))
+	purl, _ := debComponentRef(p)
 	from := real
 	if real != "/usr/share/doc/"+p.Name+"/copyright" {
 		from = fmt.Sprintf("/usr/share/doc/%s/copyright (a link to %s)", p.Name, real)
@@ -104,7 +104,7 @@ func toolComponent(t toolPackage, suite, docRoot string) (*component, error) {
 		return nil, fmt.Errorf("%s has no copyright file: %v", t.Name, err)
 	}
 	real := resolveIn("", "/usr/share/doc/"+t.Name+"/copyright")
-	purl := fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", t.Name, purlVersion(t.Version), t.Arch, distro(suite))
+	purl := fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(t.Name), purlVersion(t.Version), t.Arch, distro(suite))
 	c := &component{
 		Ref: purl, Name: t.Name, Version: t.Version, Purl: purl,
 		Origin:        fmt.Sprintf("Debian package %s, version %s, %s, of %s, installed on the build machine as a toolchain package", t.Name, t.Version, t.Arch, distro(suite)),
@@ -126,7 +126,7 @@ func sourceComponent(e lockEntry, archive string) (*component, error) {
 	if err != nil {
 		return nil, fmt.Errorf("%s: %v", archive, err)
 	}
-	purl := fmt.Sprintf("pkg:deb/debian/%s@%s?arch=source&distro=%s", e.Name, purlVersion(e.Version), distro(e.Suite))
+	purl := fmt.Sprintf("pkg:deb/debian/%s@%s?arch=source&distro=%s", purlVersion(e.Name), purlVersion(e.Version), distro(e.Suite))
 	c := &component{
 		Ref: purl, Name: e.Name, Version: e.Version, Purl: purl, Hash: e.Sum,
 		URL:           archiveURL(e.Suite, e.Path),

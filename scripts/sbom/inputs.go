@@ -266,7 +266,7 @@ func debComponentRef(p debPackage) (string, error) {
 	if strings.HasSuffix(p.Path, "_all.deb") {
 		arch = "all"
 	}
-	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", p.Name, purlVersion(p.Version), arch, distro(p.Suite)), nil
+	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(p.Name), purlVersion(p.Version), arch, distro(p.Suite)), nil
 }
 
 // macosInput maps an archive of the macOS link by its name: the locked

@@ -1,0 +1,229 @@
+package main
+
+import (
+	"bytes"
+	"encoding/json"
+	"os"
+	"path/filepath"
+	"strings"
+	"testing"
+)
+
+const (
+	libcCopyright = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n" +
+		"Upstream-Name: GNU C Library\n\nFiles: *\nCopyright: 1991-2025 Free Software Foundation, Inc.\n" +
+		"License: LGPL-2.1+\n On Debian systems, see /usr/share/common-licenses/LGPL-2.1.\n"
+	gccCopyright = "This is the Debian prepackaged version of the GNU compiler collection.\n\n" +
+		"GCC RUNTIME LIBRARY EXCEPTION\nVersion 3.1, 31 March 2009\n"
+	jsonCopyright = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n" +
+		"Files: *\nCopyright: 2015 THL A29 Limited\nLicense: Expat\n"
+)
+
+// fixture lays out a small release: a sysroot of three packages (one whose
+// doc folder is a link to another's, as libstdc++-12-dev's is), a header
+// package, the link trace of one binary and the binary itself.
+func fixture(t *testing.T, linked ...string) config {
+	t.Helper()
+	root := t.TempDir()
+	write := func(rel, text string) {
+		t.Helper()
+		file := filepath.Join(root, rel)
+		if err := os.MkdirAll(filepath.Dir(file), 0o755); err != nil {
+			t.Fatal(err)
+		}
+		if err := os.WriteFile(file, []byte(text), 0o644); err != nil {
+			t.Fatal(err)
+		}
+	}
+	sr := "build-sysroot/linux-amd64"
+	write("release.lock", "linux-amd64 deb libc6-dev 2.41-12+deb13u6 amd64 trixie-security "+strings.Repeat("a", 64)+" pool/updates/main/g/glibc/libc6-dev_2.41-12+deb13u6_amd64.deb\n"+
+		"headers deb rapidjson-dev 1.1.0+dfsg2-7.4 amd64 trixie "+strings.Repeat("c", 64)+" pool/main/r/rapidjson/rapidjson-dev_1.1.0+dfsg2-7.4_all.deb\n")
+	write(sr+"/.packages", "libc6-dev 2.41-12+deb13u6 amd64 "+strings.Repeat("a", 64)+" trixie-security pool/updates/main/g/glibc/libc6-dev_2.41-12+deb13u6_amd64.deb\n"+
+		"libstdc++-12-dev 12.4.0-5 amd64 "+strings.Repeat("b", 64)+" trixie pool/main/g/gcc-12/libstdc++-12-dev_12.4.0-5_amd64.deb\n"+
+		"gcc-12-base 12.4.0-5 amd64 "+strings.Repeat("d", 64)+" trixie pool/main/g/gcc-12/gcc-12-base_12.4.0-5_amd64.deb\n"+
+		"rapidjson-dev 1.1.0+dfsg2-7.4 amd64 "+strings.Repeat("c", 64)+" trixie pool/main/r/rapidjson/rapidjson-dev_1.1.0+dfsg2-7.4_all.deb\n")
+	write(sr+"/.files/libc6-dev", "/usr/lib/x86_64-linux-gnu/libc.a\n/usr/share/doc/libc6-dev/copyright\n")
+	write(sr+"/.files/libstdc++-12-dev", "/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a\n/usr/share/doc/libstdc++-12-dev\n")
+	write(sr+"/.files/gcc-12-base", "/usr/share/doc/gcc-12-base/copyright\n")
+	write(sr+"/.files/rapidjson-dev", "/usr/include/rapidjson/rapidjson.h\n/usr/share/doc/rapidjson-dev/copyright\n")
+	write(sr+"/usr/lib/x86_64-linux-gnu/libc.a", "libc")
+	write(sr+"/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a", "libstdc++")
+	write(sr+"/usr/share/doc/libc6-dev/copyright", libcCopyright)
+	write(sr+"/usr/share/doc/gcc-12-base/copyright", gccCopyright)
+	write(sr+"/usr/share/doc/rapidjson-dev/copyright", jsonCopyright)
+	if err := os.Symlink("gcc-12-base", filepath.Join(root, sr, "usr/share/doc/libstdc++-12-dev")); err != nil {
+		t.Fatal(err)
+	}
+	write("common/LGPL-2.1", "GNU LESSER GENERAL PUBLIC LICENSE\nVersion 2.1, February 1999\n")
+	write("build-release/CMakeFiles/kovo.dir/main.cpp.o", "object")
+	write("dist/kovo-linux-amd64", "\x7fELF binary")
+	if err := os.MkdirAll(filepath.Join(root, "dpkg"), 0o755); err != nil {
+		t.Fatal(err)
+	}
+	var lines []string
+	for _, l := range linked {
+		lines = append(lines, strings.ReplaceAll(l, "ROOT", root))
+	}
+	write("build-release-inputs/kovo-linux-amd64.linked", strings.Join(lines, "\n")+"\n")
+	cfg := config{root: root, dist: filepath.Join(root, "dist"), dpkgInfo: filepath.Join(root, "dpkg"),
+		common: filepath.Join(root, "common"), version: "1.2.3", commit: "0123abc", time: 1765000000}
+	return cfg
+}
+
+var traced = []string{
+	"ROOT/build-release/CMakeFiles/kovo.dir/main.cpp.o",
+	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a",
+	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/libc.a",
+	"(ROOT/build-sysroot/linux-amd64/usr/lib/x86_64-linux-gnu/libc.a)printf.o",
+}
+
+func generate(t *testing.T, cfg config) (notices string, sbom []byte) {
+	t.Helper()
+	if err := run(cfg, false, &bytes.Buffer{}); err != nil {
+		t.Fatal(err)
+	}
+	n, err := os.ReadFile(filepath.Join(cfg.dist, "kovo-linux-amd64.notices.txt"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	s, err := os.ReadFile(filepath.Join(cfg.dist, "sbom.cdx.json"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	return string(n), s
+}
+
+func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
+	cfg := fixture(t, traced...)
+	notices, sbom := generate(t, cfg)
+	for _, want := range []string{
+		"Third-party notices of kovo-linux-amd64 (kovo 1.2.3)",
+		libcCopyright, gccCopyright, jsonCopyright,
+		"/usr/share/doc/libstdc++-12-dev/copyright (a link to /usr/share/doc/gcc-12-base/copyright)",
+		"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/glibc_2.41-12+deb13u6.dsc",
+		"https://snapshot.debian.org/package/gcc-12/12.4.0-5/",
+		"commit (0123abc)",
+		"GNU LESSER GENERAL PUBLIC LICENSE\nVersion 2.1",
+	} {
+		if !strings.Contains(notices, want) {
+			t.Errorf("the notices lack %q", want)
+		}
+	}
+	if strings.Contains(notices, "main.cpp.o") {
+		t.Error("the notices name the plugin's own object")
+	}
+
+	var doc struct {
+		SerialNumber string
+		Metadata     struct{ Timestamp string }
+		Components   []map[string]any
+		Dependencies []struct {
+			Ref       string
+			DependsOn []string
+		}
+	}
+	if err := json.Unmarshal(sbom, &doc); err != nil {
+		t.Fatal(err)
+	}
+	if doc.Metadata.Timestamp != "2025-12-06T05:46:40Z" {
+		t.Errorf("time stamp %q", doc.Metadata.Timestamp)
+	}
+	libc := "pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13"
+	wantDeps := []string{
+		libc,
+		"pkg:deb/debian/libstdc%2B%2B-12-dev@12.4.0-5?arch=amd64&distro=debian-13",
+		"pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13",
+	}
+	for _, d := range doc.Dependencies {
+		if d.Ref == "binary:kovo-linux-amd64" && strings.Join(d.DependsOn, " ") != strings.Join(wantDeps, " ") {
+			t.Errorf("the binary depends on\n%v, want\n%v", d.DependsOn, wantDeps)
+		}
+	}
+	for _, c := range doc.Components {
+		if c["bom-ref"] != libc {
+			continue
+		}
+		got, _ := json.Marshal([]any{c["hashes"], c["licenses"], c["externalReferences"]})
+		want := `[[{"alg":"SHA-256","content":"` + strings.Repeat("a", 64) + `"}],[{"license":{"id":"LGPL-2.1-or-later"}}],` +
+			`[{"type":"distribution","url":"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/libc6-dev_2.41-12+deb13u6_amd64.deb"}]]`
+		if string(got) != want {
+			t.Errorf("libc6-dev in the SBOM:\n%s, want\n%s", got, want)
+		}
+	}
+
+	// The same inputs give the same bytes; the check finds nothing.
+	again, sbomAgain := generate(t, cfg)
+	if again != notices || !bytes.Equal(sbom, sbomAgain) {
+		t.Error("a second run wrote different files")
+	}
+	w, _ := newWorld(withDefaults(cfg))
+	if faults, err := w.check(); err != nil || len(faults) > 0 {
+		t.Errorf("the check of a fresh release: %v %v", faults, err)
+	}
+}
+
+func withDefaults(cfg config) config {
+	cfg.inputs = filepath.Join(cfg.root, "build-release-inputs")
+	cfg.sysroots = filepath.Join(cfg.root, "build-sysroot")
+	cfg.lockFile = filepath.Join(cfg.root, "release.lock")
+	return cfg
+}
+
+func TestCheckFindsADamagedRelease(t *testing.T) {
+	libc := `"pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13"`
+	cases := []struct {
+		name, file, from, to, fault string
+	}{
+		{"a component left out", "sbom.cdx.json", "\"dependsOn\": [\n        " + libc + ",", "\"dependsOn\": [", "which the SBOM does not name as its dependency"},
+		{"a wrong package hash", "sbom.cdx.json", strings.Repeat("a", 64), strings.Repeat("e", 64), "the SBOM gives pkg:deb/debian/libc6-dev"},
+		{"a changed binary", "kovo-linux-amd64", "binary", "Binary", "kovo-linux-amd64: the SBOM gives SHA-256"},
+		{"a licence text left out", "kovo-linux-amd64.notices.txt", "GCC RUNTIME", "GCC", "its notices lack the copyright and licence of libstdc++-12-dev"},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			cfg := fixture(t, traced...)
+			generate(t, cfg)
+			file := filepath.Join(cfg.dist, c.file)
+			data, err := os.ReadFile(file)
+			if err != nil || !bytes.Contains(data, []byte(c.from)) {
+				t.Fatalf("%s lacks %q (%v)", c.file, c.from, err)
+			}
+			if err := os.WriteFile(file, bytes.Replace(data, []byte(c.from), []byte(c.to), 1), 0o644); err != nil {
+				t.Fatal(err)
+			}
+			err = run(cfg, true, &bytes.Buffer{})
+			if err == nil || !strings.Contains(err.Error(), c.fault) {
+				t.Errorf("the check gave %v, want a fault %q", err, c.fault)
+			}
+		})
+	}
+}
+
+func TestALinkedFileOfNoLockedInputFails(t *testing.T) {
+	for _, stray := range []string{"/usr/lib/x86_64-linux-gnu/libssl.a", "ROOT/build-cares/lib/libcares.a"} {
+		cfg := fixture(t, append([]string{stray}, traced...)...)
+		err := run(cfg, false, &bytes.Buffer{})
+		if err == nil || !strings.Contains(err.Error(), strings.ReplaceAll(stray, "ROOT", cfg.root)) {
+			t.Errorf("%s: got %v, want a failure naming it", stray, err)
+		}
+	}
+}
+
+func TestDebianLicenceNamesToSPDX(t *testing.T) {
+	cases := []struct {
+		field, want string
+		clean       bool
+	}{
+		{"Expat", "MIT", true},
+		{"LGPL-2.1+", "LGPL-2.1-or-later", true},
+		{"GPL-2 or BSD-2-clause", "GPL-2.0-only OR BSD-2-Clause", true},
+		{"BSD-3-clause-Berkeley and LGPL-2.1+", "BSD-3-clause-Berkeley and LGPL-2.1+", false},
+		{"public-domain", "public-domain", false},
+	}
+	for _, c := range cases {
+		got, clean := spdxExpression(c.field)
+		if got != c.want || clean != c.clean {
+			t.Errorf("%q: %q %v, want %q %v", c.field, got, clean, c.want, c.clean)
+		}
+	}
+}
