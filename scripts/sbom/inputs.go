@@ -171,9 +171,10 @@ func (w *world) components(bin string) ([]*component, error) {
 		return nil, fmt.Errorf("%s: no record of its link inputs: %v", bin, err)
 	}
 	found := map[string]*component{}
-	var unmapped []string
+	var unmapped, own []string
 	for _, f := range files {
 		if w.own(f) {
+			own = append(own, f)
 			continue
 		}
 		var c *component
@@ -197,7 +198,7 @@ func (w *world) components(bin string) ([]*component, error) {
 	if len(unmapped) > 0 {
 		return nil, fmt.Errorf("%s links files that no input of release.lock brought:\n  %s", bin, strings.Join(unmapped, "\n  "))
 	}
-	headers, err := w.headers(t.sysroot)
+	headers, err := w.headers(t.sysroot, own)
 	if err != nil {
 		return nil, err
 	}
@@ -321,9 +322,15 @@ func (w *world) macosInput(p string) (*component, error) {
 	return w.keep(c), nil
 }
 
-// headers: the header-only libraries of the lock, from the target's
-// sysroot (or any sysroot, for the macOS build, which has none).
-func (w *world) headers(sysrootName string) ([]*component, error) {
+// headers: the header-only libraries of the lock that the plugin's own
+// objects were compiled with (by the compiler's dependency files beside
+// them; all of them when there are none), from the target's sysroot or
+// another one. A header of such a library from outside the sysroots fails.
+func (w *world) headers(sysrootName string, own []string) ([]*component, error) {
+	used, err := w.headersUsed(own)
+	if err != nil {
+		return nil, err
+	}
 	var names []string
 	if sysrootName != "" {
 		names = []string{sysrootName}
@@ -336,6 +343,9 @@ func (w *world) headers(sysrootName string) ([]*component, error) {
 	}
 	var out []*component
 	for _, e := range lockSelect(w.lock, "headers", "deb") {
+		if used != nil && !used[e.Name] {
+			continue
+		}
 		var c *component
 		for _, n := range names {
 			s, err := w.sysroot(n)
@@ -366,4 +376,78 @@ func (w *world) headers(sysrootName string) ([]*component, error) {
 		out = append(out, c)
 	}
 	return out, nil
+}
+
+// headersUsed: the header-only packages whose files the dependency files
+// (OBJECT.d) of the own objects name; nil when there are none.
+func (w *world) headersUsed(own []string) (map[string]bool, error) {
+	var depfiles []string
+	for _, f := range own {
+		if strings.HasSuffix(f, ".a") {
+			base := path.Base(f)
+			dir := filepath.Join(filepath.Dir(f), "CMakeFiles", strings.TrimSuffix(strings.TrimPrefix(base, "lib"), ".a")+".dir")
+			_ = filepath.WalkDir(dir, func(p string, d os.DirEntry, err error) error {
+				if err == nil && !d.IsDir() && strings.HasSuffix(p, ".o.d") {
+					depfiles = append(depfiles, p)
+				}
+				return nil
+			})
+		} else if _, err := os.Stat(f + ".d"); err == nil {
+			depfiles = append(depfiles, f+".d")
+		}
+	}
+	if len(depfiles) == 0 {
+		return nil, nil
+	}
+	// Which header package brought each file below /usr/include.
+	owner := map[string]string{}
+	for _, e := range lockSelect(w.lock, "headers", "deb") {
+		dirs, _ := os.ReadDir(w.cfg.sysroots)
+		for _, d := range dirs {
+			s, err := w.sysroot(d.Name())
+			if err != nil {
+				continue
+			}
+			for file, name := range s.owner {
+				if name == e.Name && strings.HasPrefix(file, "/usr/include/") {
+					owner[file] = name
+				}
+			}
+		}
+	}
+	used := map[string]bool{}
+	for _, depfile := range depfiles {
+		data, err := os.ReadFile(depfile)
+		if err != nil {
+			return nil, err
+		}
+		// Relative paths are the compiler's, run from the folder that holds
+		// the object's CMakeFiles folder.
+		cwd := depfile
+		if i := strings.LastIndex(depfile, "/CMakeFiles/"); i >= 0 {
+			cwd = depfile[:i]
+		}
+		for _, field := range strings.Fields(string(data)) {
+			if field == "\\" || strings.HasSuffix(field, ":") {
+				continue
+			}
+			i := strings.Index(field, "/usr/include/")
+			if i < 0 {
+				continue
+			}
+			name, ok := owner[path.Clean(field[i:])]
+			if !ok {
+				continue
+			}
+			file := field
+			if !filepath.IsAbs(file) {
+				file = filepath.Join(cwd, file)
+			}
+			if _, in := within(w.cfg.sysroots, filepath.Clean(file)); !in {
+				return nil, fmt.Errorf("%s: %s compiled %s, a header of %s from outside the locked sysroots", depfile, path.Base(strings.TrimSuffix(depfile, ".d")), file, name)
+			}
+			used[name] = true
+		}
+	}
+	return used, nil
 }

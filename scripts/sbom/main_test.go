@@ -103,6 +103,7 @@ func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
 		"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/glibc_2.41-12+deb13u6.dsc",
 		"https://snapshot.debian.org/package/gcc-12/12.4.0-5/",
 		"commit (0123abc)",
+		"The GNU C Library (libc6-dev, from glibc 2.41-12+deb13u6) is linked statically under the LGPL.",
 		"GNU LESSER GENERAL PUBLIC LICENSE\nVersion 2.1",
 	} {
 		if !strings.Contains(notices, want) {
@@ -225,5 +226,47 @@ func TestDebianLicenceNamesToSPDX(t *testing.T) {
 		if got != c.want || clean != c.clean {
 			t.Errorf("%q: %q %v, want %q %v", c.field, got, clean, c.want, c.clean)
 		}
+	}
+}
+
+func TestHeaderLibrariesFromTheDependencyFiles(t *testing.T) {
+	rapidjson := "pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13"
+	cases := []struct {
+		name, depfile string
+		want          bool
+		fault         string
+	}{
+		{"from the sysroot", "CMakeFiles/kovo.dir/main.cpp.o: ../cli/main.cpp \\\n ../build-sysroot/linux-amd64/usr/include/rapidjson/rapidjson.h\n", true, ""},
+		{"not compiled in", "CMakeFiles/kovo.dir/main.cpp.o: ../cli/main.cpp \\\n ../build-sysroot/linux-amd64/usr/include/stdio.h\n", false, ""},
+		{"from the build machine", "CMakeFiles/kovo.dir/main.cpp.o: ../cli/main.cpp /usr/include/rapidjson/rapidjson.h\n", false, "a header of rapidjson-dev from outside the locked sysroots"},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			cfg := fixture(t, traced...)
+			if err := os.WriteFile(filepath.Join(cfg.root, "build-release/CMakeFiles/kovo.dir/main.cpp.o.d"), []byte(c.depfile), 0o644); err != nil {
+				t.Fatal(err)
+			}
+			w, err := newWorld(withDefaults(cfg))
+			if err != nil {
+				t.Fatal(err)
+			}
+			comps, err := w.components("kovo-linux-amd64")
+			if c.fault != "" {
+				if err == nil || !strings.Contains(err.Error(), c.fault) {
+					t.Errorf("got %v, want a fault %q", err, c.fault)
+				}
+				return
+			}
+			if err != nil {
+				t.Fatal(err)
+			}
+			got := false
+			for _, comp := range comps {
+				got = got || comp.Ref == rapidjson
+			}
+			if got != c.want {
+				t.Errorf("rapidjson-dev among the components: %v, want %v", got, c.want)
+			}
+		})
 	}
 }

@@ -35,9 +35,13 @@ func (w *world) notices(bin string, comps []*component) string {
 	if len(copyleftParts) > 0 {
 		b.WriteString("\n" + rule("Source code of the LGPL and GPL parts, and relinking", "-"))
 		b.WriteString("\nThese components are under the GNU Lesser General Public License or the GNU General\n" +
-			"Public License (with an exception for linking, such as GCC's Runtime Library Exception).\n" +
-			"The C library among them is linked statically under the LGPL. The exact source of each,\n" +
-			"of the version in this binary, is Debian's source package:\n\n")
+			"Public License (with an exception for linking, such as GCC's Runtime Library Exception).\n")
+		for _, c := range copyleftParts {
+			if c.Source == "glibc" {
+				fmt.Fprintf(&b, "The GNU C Library (%s, from glibc %s) is linked statically under the LGPL.\n", c.Name, c.SourceVersion)
+			}
+		}
+		b.WriteString("The exact source of each, of the version in this binary, is Debian's source package:\n\n")
 		for _, c := range copyleftParts {
 			fmt.Fprintf(&b, "  %s: source package %s %s\n    %s\n", c.Name, c.Source, c.SourceVersion, c.SourceURL)
 			if !strings.HasPrefix(c.SourceURL, "https://snapshot.") && c.Source != "" {
