@@ -27,7 +27,7 @@ if ! cmp -s scripts/sbom-validate/package-lock.json "$validator/package-lock.jso
   rm -rf "$validator"
   mkdir -p "$validator"
   cp scripts/sbom-validate/package.json scripts/sbom-validate/package-lock.json "$validator/"
-  (cd "$validator" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >&2) ||
+  (cd "$validator" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund --loglevel=error >&2) ||
     { rm -rf "$validator"; fail "npm ci of the validator failed"; }
 fi
 validate() {
