@@ -1,7 +1,9 @@
 package main
 
 import (
+	"archive/tar"
 	"bytes"
+	"compress/gzip"
 	"encoding/json"
 	"os"
 	"path/filepath"
@@ -268,5 +270,66 @@ func TestHeaderLibrariesFromTheDependencyFiles(t *testing.T) {
 				t.Errorf("rapidjson-dev among the components: %v, want %v", got, c.want)
 			}
 		})
+	}
+}
+
+func TestMacOSInputsFromTheSourcesAndZig(t *testing.T) {
+	cfg := fixture(t, traced...)
+	// A source archive with its licence at the top, and an unpacked Zig.
+	var archive bytes.Buffer
+	gz := gzip.NewWriter(&archive)
+	tw := tar.NewWriter(gz)
+	for name, text := range map[string]string{
+		"openssl-3.0.22/README.md":   "OpenSSL",
+		"openssl-3.0.22/LICENSE.txt": "                                 Apache License\n                           Version 2.0, January 2004\n",
+	} {
+		if err := tw.WriteHeader(&tar.Header{Name: name, Mode: 0o644, Size: int64(len(text)), Typeflag: tar.TypeReg}); err != nil {
+			t.Fatal(err)
+		}
+		tw.Write([]byte(text))
+	}
+	tw.Close()
+	gz.Close()
+	cfg.sources = map[string]string{"openssl": filepath.Join(cfg.root, "openssl_3.0.22.orig.tar.gz")}
+	cfg.zigRoot = filepath.Join(cfg.root, "zig")
+	llvm := "The LLVM Project is under the Apache License v2.0 with LLVM Exceptions:\n"
+	for file, text := range map[string]string{
+		cfg.sources["openssl"]: archive.String(),
+		filepath.Join(cfg.zigRoot, "lib/zig/libcxx/LICENSE.TXT"): llvm,
+		filepath.Join(cfg.dist, "kovo-darwin-universal"):         "Mach-O",
+	} {
+		os.MkdirAll(filepath.Dir(file), 0o755)
+		if err := os.WriteFile(file, []byte(text), 0o644); err != nil {
+			t.Fatal(err)
+		}
+	}
+	lock, _ := os.ReadFile(filepath.Join(cfg.root, "release.lock"))
+	lock = append(lock, []byte("macos src openssl 3.0.22-1~deb12u2 - bookworm-security "+strings.Repeat("f", 64)+" pool/updates/main/o/openssl/openssl_3.0.22.orig.tar.gz\n"+
+		"toolchain file zig 0.11.0 amd64 - "+strings.Repeat("9", 64)+" zig-0.11.0-x86_64-linux-llvm16.tar.xz\n")...)
+	os.WriteFile(filepath.Join(cfg.root, "release.lock"), lock, 0o644)
+	linked := filepath.Join(cfg.root, "build-release-inputs/kovo-darwin-universal.linked")
+	os.WriteFile(linked, []byte(cfg.root+"/build-macos/openssl/x86_64/lib/libssl.a\nlibc++\ncompiler-rt\n"), 0o644)
+
+	if err := run(cfg, false, &bytes.Buffer{}); err != nil {
+		t.Fatal(err)
+	}
+	notices, _ := os.ReadFile(filepath.Join(cfg.dist, "kovo-darwin-universal.notices.txt"))
+	for _, want := range []string{
+		"Licence: Apache-2.0\nText from: openssl-3.0.22/LICENSE.txt in openssl_3.0.22.orig.tar.gz\n\n                                 Apache License",
+		"Licence: Apache-2.0 WITH LLVM-exception\nText from: lib/zig/libcxx/LICENSE.TXT in zig-0.11.0-x86_64-linux-llvm16.tar.xz\n\n" + llvm,
+		"zig-compiler-rt 0.11.0\n----------------------\nOrigin: compiler-rt of Zig 0.11.0",
+		"ships no licence file of Zig itself",
+	} {
+		if !strings.Contains(string(notices), want) {
+			t.Errorf("the macOS notices lack %q", want)
+		}
+	}
+	if err := run(cfg, true, &bytes.Buffer{}); err != nil {
+		t.Errorf("the check of a fresh release: %v", err)
+	}
+
+	os.WriteFile(linked, []byte("libc++\n"+cfg.root+"/build-macos/libfoo.a\n"), 0o644)
+	if err := run(cfg, false, &bytes.Buffer{}); err == nil || !strings.Contains(err.Error(), "libfoo.a") {
+		t.Errorf("an archive of no locked input: %v", err)
 	}
 }
