@@ -75,7 +75,7 @@ func debComponent(s *sysroot, p debPackage) (*component, error) {
 	}
 	source := path.Base(path.Dir(p.Path))
 	sourceVersion := binNMU.ReplaceAllString(p.Version, "")
-	purl, _ := debComponentRef(p)
+	purl := debComponentRef(p)
 	from := real
 	if real != "/usr/share/doc/"+p.Name+"/copyright" {
 		from = fmt.Sprintf("/usr/share/doc/%s/copyright (a link to %s)", p.Name, real)

@@ -221,7 +221,7 @@ func (w *world) gnuInput(sysrootName, p string) (*component, error) {
 		return nil, err
 	}
 	if name, ok := s.lookup(p); ok {
-		if c, ok := w.comps[w.debRef(s, name)]; ok {
+		if c, ok := w.comps[debComponentRef(s.packages[name])]; ok {
 			return c, nil
 		}
 		c, err := debComponent(s, s.packages[name])
@@ -254,20 +254,13 @@ func (w *world) gnuInput(sysrootName, p string) (*component, error) {
 	return w.keep(c), nil
 }
 
-func (w *world) debRef(s *sysroot, name string) string {
-	c, err := debComponentRef(s.packages[name])
-	if err != nil {
-		return ""
-	}
-	return c
-}
-
-func debComponentRef(p debPackage) (string, error) {
+// debComponentRef: the package URL of a sysroot's package, its reference.
+func debComponentRef(p debPackage) string {
 	arch := p.Arch
 	if strings.HasSuffix(p.Path, "_all.deb") {
 		arch = "all"
 	}
-	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(p.Name), purlVersion(p.Version), arch, distro(p.Suite)), nil
+	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(p.Name), purlVersion(p.Version), arch, distro(p.Suite))
 }
 
 // macosInput maps an archive of the macOS link by its name: the locked
@@ -359,8 +352,7 @@ func (w *world) headers(sysrootName string, own []string) ([]*component, error) 
 			if !ok || p.Sum != e.Sum {
 				continue
 			}
-			ref, _ := debComponentRef(p)
-			if have, ok := w.comps[ref]; ok {
+			if have, ok := w.comps[debComponentRef(p)]; ok {
 				c = have
 				break
 			}
