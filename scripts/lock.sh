@@ -114,3 +114,42 @@ lock_check_file() {
     lock_fail "release.lock names no file $1"
   echo "$sum  $2" | sha256sum -c --quiet --strict - >/dev/null 2>&1 || lock_fail "$2 is not the $1 $version that release.lock names"
 }
+
+# lock_linked MAP DIR: the files a GNU ld link took code from, one absolute
+# path each, from its map file (-Wl,-Map; DIR is the folder the link ran in,
+# which relative paths start from): every archive a member was taken from
+# and every object file loaded whole.
+lock_linked() {
+  awk '
+    /^Archive member included/ { members = 1; next }
+    members && /^[A-Z]/ { members = 0 }
+    members && /^[^ \t]/ { f = $1; sub(/\(.*$/, "", f); print f }
+    /^LOAD / && $2 !~ /\.a$/ && $2 !~ /^-l/ { print $2 }' "$1" |
+    while read -r f; do (cd "$2" && realpath -m "$f"); done | LC_ALL=C sort -u
+}
+
+# lock_check_symbols LINKED NM SYSROOT: every symbol that a library of the
+# sysroot (the files of LINKED inside it) leaves undefined is defined by a
+# file of the same link or by the C library's own archives in SYSROOT (a
+# library built for a newer C library would name symbols this one lacks),
+# but for the symbols the linker itself provides. NM is the target's nm.
+lock_check_symbols() {
+  local linked=$1 nm=$2 sysroot=$3 libs=() f
+  while read -r f; do
+    case $f in "$sysroot"/*) libs+=("$f") ;; esac
+  done <"$linked"
+  [ ${#libs[@]} -gt 0 ] || return 0
+  local defined undefined missing
+  defined=$( (cat "$linked"; grep -s '\.a$' "$sysroot/.files/libc6-dev" | sed "s#^#$sysroot#") |
+    xargs "$nm" -g --defined-only -P 2>/dev/null | awk '{ print $1 }' | LC_ALL=C sort -u)
+  # Undefined and not weak: weak references may stay unresolved.
+  undefined=$("$nm" -g -u -P "${libs[@]}" 2>/dev/null | awk '$2 == "U" { print $1 }' |
+    grep -Ev '^(_DYNAMIC|_GLOBAL_OFFSET_TABLE_|__ehdr_start|_end|_edata|__bss_start|__(pre)?init_array_(start|end)|__fini_array_(start|end)|__tls_get_addr|_TLS_MODULE_BASE_)$' |
+    LC_ALL=C sort -u)
+  missing=$(LC_ALL=C comm -23 <(echo "$undefined") <(echo "$defined"))
+  if [ -n "$missing" ]; then
+    echo "lock: symbols the linked libraries need and neither the link nor the C library defines:" >&2
+    echo "$missing" | head -20 | sed 's/^/  /' >&2
+    return 1
+  fi
+}

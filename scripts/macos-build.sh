@@ -4,8 +4,10 @@
 # statically holding libc++, OpenSSL and zlib and loading only libSystem.
 # Zig 0.11.0 is the compiler and linker (its macOS headers, libSystem stubs and
 # libc++; it signs arm64 code ad hoc); zlib and OpenSSL are built per target
-# from Debian's sources of the versions installed here, with only what a
-# TLS 1.2 client needs. zlib/OpenSSL per target and each finished slice are
+# from the source archives release.lock names (scripts/lock.sh: fetched from
+# Debian's archive and checked against their SHA-256), with only what a
+# TLS 1.2 client needs, so that no path or time of the build is recorded in
+# them. zlib/OpenSSL per target and each finished slice are
 # kept in the cache outside the clone (scripts/cache.sh), keyed by their exact
 # inputs and checked before use; Zig's own cache is there too.
 # Settings from the environment: ZIG (default: zig on PATH), KOVO_VERSION
@@ -14,6 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/cache.sh
+. scripts/lock.sh
 root=$PWD
 out=$root/build-macos
 jobs=${JOBS:-$(nproc)}
@@ -40,7 +43,7 @@ export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$cache/zig/global}
 export ZIG_LOCAL_CACHE_DIR=${ZIG_LOCAL_CACHE_DIR:-$cache/zig/local}
 # What every output depends on: Zig itself (by content, not by where it is).
 zig_id="zig $zig_version $(sha256sum "$zig" | cut -c1-32)"
-mkdir -p "$out/bin" "$out/include" "$out/src"
+mkdir -p "$out/bin"
 
 # Compiler wrappers per target: the target says the architecture, so "-arch X"
 # is dropped, and so is "-Wl,-v" (CMake's probe passes it; zig rejects it).
@@ -71,67 +74,17 @@ wrapper_text() {
   sed -e "s#$zig#ZIG#g" -e "s#$ZIG_GLOBAL_CACHE_DIR#CACHE#g" -e "s#$ZIG_LOCAL_CACHE_DIR#CACHE#g" "$out/bin/$1"
 }
 
-# Header-only libraries, the same on every platform.
-# Made once, so that their times do not make the next run compile again.
-for lib in rapidjson boost; do
-  [ -L "$out/include/$lib" ] || ln -s "/usr/include/$lib" "$out/include/$lib"
-done
-
-# Debian's source package of an installed version, unpacked with Debian's
-# patches into build-macos/src/NAME-VERSION. apt takes it from the archive's
-# signed index; a version the index no longer lists (superseded by a later
-# update) comes from the archive's pool, each file checked against the .dsc.
-index_read=""
-fetch_source() {
-  local pkg=$1 ver=$2
-  local dir=$out/src/$pkg-$ver
-  [ -f "$dir/.unpacked" ] && return
-  rm -rf "$dir" && mkdir -p "$dir/files"
-  local lists=$out/src/apt
-  mkdir -p "$lists/lists/partial"
-  if [ ! -f "$lists/sources.list" ]; then
-    local codename
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    local key=/usr/share/keyrings/debian-archive-keyring.gpg
-    {
-      echo "deb-src [signed-by=$key] http://deb.debian.org/debian $codename main"
-      echo "deb-src [signed-by=$key] http://deb.debian.org/debian $codename-updates main"
-      echo "deb-src [signed-by=$key] http://deb.debian.org/debian-security $codename-security main"
-    } >"$lists/sources.list"
-  fi
-  local apt=(-o Dir::Etc::SourceList="$lists/sources.list" -o Dir::Etc::SourceParts=/dev/null
-    -o Dir::State::Lists="$lists/lists" -o Dir::Cache="$lists/cache" -o APT::Sandbox::User=root)
-  # Read afresh once per run that needs a source, so that a new version is in it.
-  if [ -z "$index_read" ]; then
-    apt-get "${apt[@]}" -qq update || fail "cannot read Debian's source index (deb.debian.org)"
-    index_read=1
-  fi
-  local plain=${ver#*:}
-  local dsc=${pkg}_$plain.dsc
-  if ! (cd "$dir/files" && apt-get "${apt[@]}" -qq source --download-only "$pkg=$ver" >/dev/null 2>&1); then
-    local letter=${pkg:0:1}
-    [[ $pkg == lib* ]] && letter=${pkg:0:4}
-    local pool
-    for pool in debian/pool/main debian-security/pool/updates/main ""; do
-      [ -n "$pool" ] || fail "no source of $pkg $ver in Debian's archive"
-      curl -fsS -o "$dir/files/$dsc" "https://deb.debian.org/$pool/$letter/$pkg/$dsc" 2>/dev/null && break
-    done
-    echo "macos-build: $pkg $ver is no longer in Debian's index; taken from its pool ($pool)" >&2
-    local sum size name
-    while read -r sum size name; do
-      curl -fsS -o "$dir/files/$name" "https://deb.debian.org/$pool/$letter/$pkg/$name" ||
-        fail "cannot download $name"
-      echo "$sum  $dir/files/$name" | sha256sum -c --quiet - || fail "$name does not match $dsc"
-    done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dir/files/$dsc")
-  fi
-  # Checksums were checked by apt or above; no uploader keys here for the signature.
-  dpkg-source --no-check -x "$dir/files/$dsc" "$dir/tree" >/dev/null || fail "cannot unpack $dsc"
-  touch "$dir/.unpacked"
+# Header-only libraries, the same on every platform, from release.lock.
+headers=$root/build-sysroot/macos
+lock_sysroot macos "$headers"
+openssl_version=$(lock_version macos openssl)
+zlib_version=$(lock_version macos zlib)
+openssl_archive=$(lock_source openssl)
+zlib_archive=$(lock_source zlib)
+# The archive's own time (its first entry's), for OpenSSL's "built on" text.
+source_epoch() {
+  date -u -d "$(tar -tvzf "$1" --full-time | awk 'NR == 1 { print $4 " " $5; exit }')" +%s
 }
-
-installed() { dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || fail "$1 is not installed"; }
-openssl_version=$(installed libssl-dev)
-zlib_version=$(installed zlib1g-dev)
 
 # OpenSSL for a TLS 1.2 client only. Everything it offers or accepts stays:
 # the default cipher suites (ECDHE, DHE and RSA key exchange; RSA, ECDSA and
@@ -153,7 +106,8 @@ build_deps() {
   local arch=$1 openssl_target=$2
   local prefix=$out/deps/$arch
   local key
-  key=$(cache_key "$zig_id" "openssl $openssl_version" "zlib $zlib_version" "$arch $openssl_target" \
+  key=$(cache_key "$zig_id" "openssl $openssl_version $(sha256sum <"$openssl_archive")" \
+    "zlib $zlib_version $(sha256sum <"$zlib_archive")" "$arch $openssl_target" \
     "$(declare -f compile_deps)" "${openssl_options[*]}" "$(wrapper_text "$arch-cc")")
   [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ] && return
   if cache_fetch macos-deps "$key" "$prefix"; then
@@ -167,29 +121,36 @@ build_deps() {
 
 compile_deps() {
   local arch=$1 openssl_target=$2 prefix=$3
-  fetch_source openssl "$openssl_version"
-  fetch_source zlib "$zlib_version"
   echo "macos-build: zlib $zlib_version and OpenSSL $openssl_version for $arch-macos"
   rm -rf "$prefix" "$out/work/$arch"
-  mkdir -p "$out/work/$arch"
-  cp -a "$out/src/zlib-$zlib_version/tree" "$out/work/$arch/zlib"
-  cp -a "$out/src/openssl-$openssl_version/tree" "$out/work/$arch/openssl"
+  mkdir -p "$out/work/$arch/zlib" "$out/work/$arch/openssl"
+  tar -xzf "$zlib_archive" -C "$out/work/$arch/zlib" --strip-components=1
+  tar -xzf "$openssl_archive" -C "$out/work/$arch/openssl" --strip-components=1
+  # The compilers by name only: OpenSSL records its compiler command line.
+  local path=$out/bin:$PATH
   (
     cd "$out/work/$arch/zlib"
-    # zlib 1.2.13 still has K&R definitions, which clang 16 warns about.
-    CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 CFLAGS="-O2 -Wno-deprecated-non-prototype" \
+    # zlib still has K&R definitions, which clang 16 warns about.
+    PATH=$path CC="$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 CFLAGS="-O2 -Wno-deprecated-non-prototype" \
       ./configure --static --prefix="$prefix" >/dev/null
-    make -j"$jobs" libz.a >/dev/null
+    PATH=$path make -j"$jobs" libz.a >/dev/null
     mkdir -p "$prefix/lib" "$prefix/include"
     cp libz.a "$prefix/lib/" && cp zlib.h zconf.h "$prefix/include/"
   ) || fail "zlib for $arch failed"
   (
     # zig has no CommonCrypto headers: entropy then comes from getentropy.
+    # Fixed folders (never present on a Mac, so no configuration file is
+    # read) rather than the build's, and the archive's time as build time.
     cd "$out/work/$arch/openssl"
-    ./Configure "$openssl_target" "${openssl_options[@]}" \
-      --prefix="$prefix" --libdir=lib CC="$out/bin/$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 >/dev/null
-    make -j"$jobs" build_libs >/dev/null
-    make install_dev >/dev/null
+    export SOURCE_DATE_EPOCH
+    SOURCE_DATE_EPOCH=$(source_epoch "$openssl_archive")
+    PATH=$path ./Configure "$openssl_target" "${openssl_options[@]}" \
+      --prefix=/opt/kovo-openssl --openssldir=/opt/kovo-openssl/ssl --libdir=lib \
+      CC="$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 >/dev/null
+    PATH=$path make -j"$jobs" build_libs >/dev/null
+    PATH=$path make install_dev DESTDIR="$out/work/$arch/stage" >/dev/null
+    mkdir -p "$prefix"
+    cp -a "$out/work/$arch/stage/opt/kovo-openssl/." "$prefix/"
   ) || fail "OpenSSL for $arch failed"
   rm -rf "$out/work/$arch"
 }
@@ -201,7 +162,7 @@ build_plugin() {
   local arch=$1 toolchain=$2
   local key
   key=$(cache_key "$zig_id" "$(cat "$out/deps/$arch/.built")" "$version" "$(declare -f compile_plugin)" \
-    "$(cmake --version | head -1)" "$(dpkg-query -W -f='${Version} ' libboost1.81-dev rapidjson-dev llvm-16)" \
+    "$(cmake --version | head -1)" "$(lock_entries headers; lock_entries toolchain tool)" \
     "$(cache_files_key cli cmake CMakeLists.txt)" "$(wrapper_text "$arch-c++")")
   if cache_fetch macos-plugin "$key" "$out/cached-$arch"; then
     echo "macos-build: the $arch slice from the cache"
@@ -218,8 +179,8 @@ compile_plugin() {
   local arch=$1 toolchain=$2
   local dir=$out/$arch
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DKOVO_WERROR=ON -DKOVO_CCACHE=OFF -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$out/include" \
-    -DBOOST_BEAST_INCLUDE_DIR="$out/include" >/dev/null
+    -DKOVO_WERROR=ON -DKOVO_CCACHE=OFF -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$headers/usr/include" \
+    -DBOOST_BEAST_INCLUDE_DIR="$headers/usr/include" >/dev/null
   cmake --build "$dir" --target kovo -j"$jobs"
   llvm-strip-16 -o "$out/kovo-$arch" "$dir/kovo"
 }
@@ -230,4 +191,13 @@ build_plugin x86_64 macos-x86_64.cmake
 build_plugin aarch64 macos-arm64.cmake
 rm -f "$out/kovo"
 llvm-lipo-16 -create "$out/kovo-x86_64" "$out/kovo-aarch64" -output "$out/kovo"
+# What the link took: the libraries built here and Zig's own runtime.
+inputs=${KOVO_RELEASE_INPUTS:-$root/build-release-inputs}
+mkdir -p "$inputs"
+{
+  for arch in x86_64 aarch64; do
+    for lib in libssl.a libcrypto.a libz.a; do echo "$out/deps/$arch/lib/$lib"; done
+  done
+  printf 'zig:%s\n' libc++ libc++abi compiler-rt
+} >"$inputs/kovo-darwin-universal.linked"
 echo "macos-build: $out/kovo ($(stat -c %s "$out/kovo") bytes)"

@@ -34,16 +34,26 @@ fail() {
   exit 1
 }
 
-# c-ares from Debian trixie, static (scripts/cares-build.sh; cached in build-cares/).
-cares=$(bash scripts/cares-build.sh) || fail "no c-ares"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DKOVO_STATIC=ON -DKOVO_GO_TESTS=OFF \
-  -DKOVO_TESTS=OFF -DKOVO_VERSION="$version" -DKOVO_WERROR=ON -DKOVO_CARES_ROOT="$cares" >/dev/null
-cmake --build build-release -j"$jobs" --target kovo
+. scripts/lock.sh
+# Exactly the inputs release.lock names: the tools installed at their
+# versions, the libraries and headers unpacked from checked packages.
+lock_check_tools
+inputs=$PWD/build-release-inputs
+rm -rf "$inputs" && mkdir -p "$inputs"
+sysroot=$PWD/build-sysroot/linux-amd64
+lock_sysroot linux-amd64 "$sysroot"
+out=build-linux-amd64
+cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-amd64.cmake -DKOVO_SYSROOT="$sysroot" \
+  -DCMAKE_BUILD_TYPE=Release -DKOVO_VERSION="$version" -DKOVO_WERROR=ON \
+  -DKOVO_LINK_MAP="$PWD/$out/kovo.map" >/dev/null
+cmake --build "$out" -j"$jobs" --target kovo
+lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-linux-amd64.linked"
+lock_check_symbols "$inputs/kovo-linux-amd64.linked" x86_64-linux-gnu-nm "$sysroot"
 
 rm -rf "$dist"
 mkdir -p "$dist"
 linux=kovo-linux-amd64
-strip -o "$dist/$linux" build-release/kovo
+x86_64-linux-gnu-strip -o "$dist/$linux" "$out/kovo"
 
 # One file that runs anywhere: no dynamic section at all, and small enough to download.
 if ! LC_ALL=C readelf -d "$dist/$linux" | grep -q "There is no dynamic section"; then

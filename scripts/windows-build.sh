@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Cross-builds the plugin for 64-bit Windows with MinGW-w64 into
 # build-windows/kovo.exe: statically linked, needing only DLLs that come with
-# Windows. -O2, as GCC 12 gives false -Wrestrict warnings at -O3. The version
-# text comes from KOVO_VERSION (default: the project's).
+# Windows. -O2, as GCC 12 gives false -Wrestrict warnings at -O3. zlib and the
+# header-only libraries come from release.lock (unpacked into
+# build-sysroot/windows), the compiler and its runtime are the installed
+# MinGW-w64 packages the lock names. The version text comes from KOVO_VERSION
+# (default: the project's); the list of linked files goes to
+# KOVO_RELEASE_INPUTS (default build-release-inputs).
 # Usage: bash scripts/windows-build.sh   (KOVO_VERSION=1.2.3 to set it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/lock.sh
 out=build-windows
-mkdir -p "$out/include"
-# RapidJSON is header-only and the same on every platform.
-ln -sfn /usr/include/rapidjson "$out/include/rapidjson"
+lock_check_tools
+sysroot=$PWD/build-sysroot/windows
+lock_sysroot windows "$sysroot"
 # Always given, so that a version from an earlier run does not stay in the cache.
 version=$(kovo_version)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-amd64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKOVO_WERROR=ON -DRAPIDJSON_INCLUDE_DIR="$PWD/$out/include" -DKOVO_VERSION="$version" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DKOVO_WERROR=ON -DKOVO_WINDOWS_SYSROOT="$sysroot" \
+  -DRAPIDJSON_INCLUDE_DIR="$sysroot/usr/include" -DKOVO_VERSION="$version" \
+  -DKOVO_LINK_MAP="$PWD/$out/kovo.map" >/dev/null
 cmake --build "$out" --target kovo -j"${JOBS:-$(nproc)}"
 x86_64-w64-mingw32-strip "$out/kovo.exe"
+inputs=${KOVO_RELEASE_INPUTS:-$PWD/build-release-inputs}
+mkdir -p "$inputs"
+lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-windows-amd64.exe.linked"
+lock_check_symbols "$inputs/kovo-windows-amd64.exe.linked" x86_64-w64-mingw32-nm "$sysroot"
