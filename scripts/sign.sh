@@ -24,6 +24,10 @@ fail() {
   echo "sign: $*" >&2
   exit 1
 }
+if [ "$selftest" = 0 ] && [ -z "${KOVO_SIGNING_KEY:-}" ]; then
+  echo "sign: no KOVO_SIGNING_KEY: checksums.txt not signed" >&2
+  exit 0
+fi
 command -v minisign >/dev/null || fail "minisign is not installed (Debian package minisign)"
 [ -f "$sums" ] || fail "$sums is missing; run scripts/release.sh"
 comment="kovo $(kovo_version) checksums.txt"
@@ -57,10 +61,6 @@ if [ "$selftest" = 1 ]; then
   exit 0
 fi
 
-if [ -z "${KOVO_SIGNING_KEY:-}" ]; then
-  echo "sign: no KOVO_SIGNING_KEY: checksums.txt not signed" >&2
-  exit 0
-fi
 key=$(realpath -m "$KOVO_SIGNING_KEY")
 [ -f "$key" ] || fail "KOVO_SIGNING_KEY names no file: $KOVO_SIGNING_KEY"
 case "$key" in
