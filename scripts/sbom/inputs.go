@@ -177,6 +177,9 @@ func (w *world) components(bin string) ([]*component, error) {
 			own = append(own, f)
 			continue
 		}
+		if t.macos && macosSystemLibrary(f) {
+			continue
+		}
 		var c *component
 		if t.macos {
 			c, err = w.macosInput(f)
@@ -261,6 +264,13 @@ func debComponentRef(p debPackage) string {
 		arch = "all"
 	}
 	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(p.Name), purlVersion(p.Version), arch, distro(p.Suite))
+}
+
+// macosSystemLibrary: macOS's own libSystem, which the binary loads from
+// the system and does not hold.
+func macosSystemLibrary(p string) bool {
+	base := path.Base(p)
+	return strings.HasPrefix(base, "libSystem") || strings.HasSuffix(base, ".tbd") || strings.HasSuffix(base, ".dylib")
 }
 
 // macosInput maps an archive of the macOS link by its name: the locked
