@@ -274,9 +274,9 @@ func macosSystemLibrary(p string) bool {
 }
 
 // macosInput maps an archive of the macOS link by its name: the locked
-// sources built for it, or Zig's runtime.
+// sources built for it, or Zig's runtime ("zig:libc++", "zig:compiler-rt").
 func (w *world) macosInput(p string) (*component, error) {
-	name := strings.TrimSuffix(path.Base(p), ".a")
+	name := strings.TrimSuffix(path.Base(strings.TrimPrefix(p, "zig:")), ".a")
 	var source, zig string
 	switch name {
 	case "libssl", "libcrypto":

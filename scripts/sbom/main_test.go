@@ -308,7 +308,7 @@ func TestMacOSInputsFromTheSourcesAndZig(t *testing.T) {
 		"toolchain file zig 0.11.0 amd64 - "+strings.Repeat("9", 64)+" zig-0.11.0-x86_64-linux-llvm16.tar.xz\n")...)
 	os.WriteFile(filepath.Join(cfg.root, "release.lock"), lock, 0o644)
 	linked := filepath.Join(cfg.root, "build-release-inputs/kovo-darwin-universal.linked")
-	os.WriteFile(linked, []byte(cfg.root+"/build-macos/openssl/x86_64/lib/libssl.a\nlibc++\ncompiler-rt\nlibSystem.tbd\n"), 0o644)
+	os.WriteFile(linked, []byte(cfg.root+"/build-macos/deps/x86_64/lib/libssl.a\nzig:libc++\nzig:compiler-rt\nlibSystem.tbd\n"), 0o644)
 
 	if err := run(cfg, false, &bytes.Buffer{}); err != nil {
 		t.Fatal(err)
@@ -328,7 +328,7 @@ func TestMacOSInputsFromTheSourcesAndZig(t *testing.T) {
 		t.Errorf("the check of a fresh release: %v", err)
 	}
 
-	os.WriteFile(linked, []byte("libc++\n"+cfg.root+"/build-macos/libfoo.a\n"), 0o644)
+	os.WriteFile(linked, []byte("zig:libc++\n"+cfg.root+"/build-macos/libfoo.a\n"), 0o644)
 	if err := run(cfg, false, &bytes.Buffer{}); err == nil || !strings.Contains(err.Error(), "libfoo.a") {
 		t.Errorf("an archive of no locked input: %v", err)
 	}
