@@ -3,14 +3,15 @@
 # notices (BINARY.notices.txt: the licence texts and notices of everything
 # linked into it, where the exact source of its LGPL/GPL parts is and how to
 # relink) and the release's CycloneDX SBOM (sbom.cdx.json), from the files
-# each link read (build-release-inputs/BINARY.linked) mapped to the inputs of
+# each link took code from (BINARY.linked) mapped to the inputs of
 # release.lock they came from (scripts/sbom). Fails when a linked file maps
 # to no locked input. Byte for byte the same for the same commit and inputs:
 # the SBOM's time is SOURCE_DATE_EPOCH, else the commit's.
 # Usage: release-notices.sh [--check] [DIST]   (default: KOVO_DIST or dist)
 # --check compares the SBOM and notices already there with the binaries and
 # their link inputs instead (scripts/sbom-check.sh runs it).
-# Settings: KOVO_ZIG_ROOT (the unpacked Zig 0.11.0 the macOS binary was
+# Settings: KOVO_RELEASE_INPUTS (the folder of the BINARY.linked files;
+# default build-release-inputs), KOVO_ZIG_ROOT (the unpacked Zig 0.11.0 the macOS binary was
 # linked with; default build-zig/zig, else the licence files are taken from
 # the locked tarball in ../shared/toolchains).
 set -euo pipefail
@@ -65,5 +66,5 @@ if [ -e "$dist/kovo-darwin-universal" ]; then
   args+=(-zig "$zig")
 fi
 
-"$bin" "${mode[@]}" -root "$kovo_root" -dist "$dist" -version "$(kovo_version)" -commit "$commit" -time "$when" \
+"$bin" "${mode[@]}" -root "$kovo_root" -dist "$dist" -inputs "${KOVO_RELEASE_INPUTS:-$kovo_root/build-release-inputs}" -version "$(kovo_version)" -commit "$commit" -time "$when" \
   "${args[@]}"
