@@ -11,9 +11,10 @@
 # --check compares the SBOM and notices already there with the binaries and
 # their link inputs instead (scripts/sbom-check.sh runs it).
 # Settings: KOVO_RELEASE_INPUTS (the folder of the BINARY.linked files;
-# default build-release-inputs), KOVO_ZIG_ROOT (the unpacked Zig 0.11.0 the macOS binary was
-# linked with; default build-zig/zig, else the licence files are taken from
-# the locked tarball in ../shared/toolchains).
+# default build-release-inputs); for the macOS binary's Zig runtime,
+# KOVO_ZIG_ROOT (the unpacked Zig 0.11.0 folder; default: the one of ZIG or
+# of zig on PATH, else the licence files of the locked tarball, found in
+# KOVO_TOOLCHAINS or ../shared/toolchains).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -51,14 +52,21 @@ if [ -e "$dist/kovo-darwin-universal" ]; then
   while read -r _ _ name _; do
     args+=(-source "$name=$(lock_source "$name")")
   done < <(lock_entries macos src)
-  zig=${KOVO_ZIG_ROOT:-$kovo_root/build-zig/zig}
+  # Zig's licence files: from the Zig that linked it (ZIG, or zig on PATH,
+  # as macos-build.sh finds it), else from the locked tarball.
+  zig=${KOVO_ZIG_ROOT:-}
+  if [ -z "$zig" ]; then
+    zig_bin=${ZIG:-$(command -v zig || true)}
+    [ -z "$zig_bin" ] || zig=$(dirname "$(dirname "$(realpath "$zig_bin")")")
+  fi
   if [ ! -f "$zig/lib/zig/libcxx/LICENSE.TXT" ]; then
     read -r _ _ _ _ _ _ _ tarball < <(lock_entries toolchain file | awk '$3 == "zig"')
+    origin=$(git config --get remote.origin.url 2>/dev/null || true)
     found=""
-    for dir in ../shared/toolchains /work/shared/toolchains; do
+    for dir in ${KOVO_TOOLCHAINS:+"$KOVO_TOOLCHAINS"} ../shared/toolchains "${origin%/}/../shared/toolchains"; do
       [ -f "$dir/$tarball" ] && found=$dir/$tarball && break
     done
-    [ -n "$found" ] || fail "no unpacked Zig (KOVO_ZIG_ROOT, build-zig/zig) and no $tarball in ../shared/toolchains"
+    [ -n "$found" ] || fail "no Zig (KOVO_ZIG_ROOT, ZIG, zig on PATH) and no $tarball in ../shared/toolchains"
     lock_check_file zig "$found"
     tar -xJf "$found" -C "$work" --wildcards '*/LICENSE' '*/LICENSE.TXT' 2>/dev/null || true
     zig=$work/zig
