@@ -11,6 +11,10 @@ packages=(cmake make g++ libboost1.81-dev libssl-dev zlib1g-dev rapidjson-dev li
 packages+=(llvm-16 libllvm16 libclang-cpp16 libz3-4 dpkg-dev curl)
 # The Linux arm64 binary: Debian's cross compiler, and qemu to run it in the tests.
 packages+=(g++-aarch64-linux-gnu qemu-user-static)
+# The release: its signature (minisign), the SBOM check's validator (npm;
+# a Node.js from elsewhere may already be there).
+packages+=(minisign)
+command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

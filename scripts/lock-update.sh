@@ -9,12 +9,24 @@
 #
 # Usage: scripts/lock-update.sh           rewrite release.lock
 #        scripts/lock-update.sh --check   only print the entries that are
-#                                         behind (one line each), change nothing
+#                                         behind (one line each), change
+#                                         nothing, and never fail: with
+#                                         KOVO_STEP_NOTES set (the test
+#                                         command's table), each line, or
+#                                         that the indexes could not be
+#                                         read, is noted there too
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/lock.sh
 mode=${1:-update}
+if [ "$mode" = --check ]; then
+  # A check only notes what it cannot do.
+  lock_fail() {
+    echo "release.lock not compared: $*" | tee -a "${KOVO_STEP_NOTES:-/dev/null}"
+    exit 0
+  }
+fi
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 [ -f "$keyring" ] || lock_fail "no $keyring (package debian-archive-keyring)"
 
@@ -34,7 +46,13 @@ apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/d
   -o Dir::Etc::Preferences=/dev/null -o Dir::Etc::PreferencesParts=/dev/null
   -o APT::Architecture=amd64 -o APT::Architectures::=amd64 -o APT::Architectures::=arm64
   -o APT::Sandbox::User=root)
-apt-get "${apt[@]}" -qq update || lock_fail "cannot read Debian's signed indexes (deb.debian.org)"
+if ! apt-get "${apt[@]}" -qq update; then
+  if [ "$mode" = --check ]; then
+    echo "release.lock not compared: Debian's indexes could not be read" | tee -a "${KOVO_STEP_NOTES:-/dev/null}"
+    exit 0
+  fi
+  lock_fail "cannot read Debian's signed indexes (deb.debian.org)"
+fi
 
 # Every name asked once: "NAME ARCH INDEX SUITE VERSION" per version listed
 # (ARCH as asked; INDEX Packages or Sources).
@@ -123,6 +141,7 @@ while IFS= read -r line; do
   if [ "$new" != "$version" ] || [ "$new_sum" != "$sum" ]; then
     changed=$((changed + 1))
     echo "$target $name: $version -> $new ($new_suite)"
+    [ "$mode" != --check ] || echo "release.lock behind Debian: $target $name $version -> $new" >>"${KOVO_STEP_NOTES:-/dev/null}"
   fi
   printf '%s\n' "$target $kind $name $new $arch $new_suite $new_sum $new_path" >>"$out"
 done <"$kovo_lock_file"

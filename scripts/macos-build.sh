@@ -45,6 +45,26 @@ export ZIG_LOCAL_CACHE_DIR=${ZIG_LOCAL_CACHE_DIR:-$cache/zig/local}
 zig_id="zig $zig_version $(sha256sum "$zig" | cut -c1-32)"
 mkdir -p "$out/bin"
 
+# This Zig was built for processors with AMD's SSE4a instructions: where they
+# are missing, its own linker stops on an illegal instruction (status 132).
+# Links then run under qemu-user with a processor model that has them;
+# compiles stay native (Zig hands them to clang, which runs as built).
+emulate=""
+probe=$(mktemp -d)
+echo 'int main(void) { return 0; }' >"$probe/p.c"
+set +e
+"$zig" cc -target x86_64-macos.11.0 "$probe/p.c" -o "$probe/p" >/dev/null 2>&1
+probe_status=$?
+set -e
+rm -rf "$probe"
+if [ "$probe_status" = 132 ]; then
+  command -v qemu-x86_64-static >/dev/null || fail "Zig needs SSE4a here, and there is no qemu-x86_64-static to emulate it"
+  emulate="qemu-x86_64-static -cpu max"
+  echo "macos-build: this processor lacks SSE4a; Zig links under $emulate"
+elif [ "$probe_status" != 0 ]; then
+  fail "$zig cannot link a C program for macOS"
+fi
+
 # Compiler wrappers per target: the target says the architecture, so "-arch X"
 # is dropped, and so is "-Wl,-v" (CMake's probe passes it; zig rejects it).
 for arch in x86_64 aarch64; do
@@ -54,16 +74,20 @@ for arch in x86_64 aarch64; do
 export ZIG_GLOBAL_CACHE_DIR="\${ZIG_GLOBAL_CACHE_DIR:-$ZIG_GLOBAL_CACHE_DIR}"
 export ZIG_LOCAL_CACHE_DIR="\${ZIG_LOCAL_CACHE_DIR:-$ZIG_LOCAL_CACHE_DIR}"
 skip=0
+run=""
+link=1
 for arg do
   shift
   if [ \$skip = 1 ]; then skip=0; continue; fi
   case \$arg in
     -arch) skip=1; continue ;;
     -Wl,-v) continue ;;
+    -c | -E | -S | -M | -MM | -v | --version) link=0 ;;
   esac
   set -- "\$@" "\$arg"
 done
-exec "$zig" $lang -target $arch-macos.11.0 "\$@"
+[ \$link = 0 ] || run="$emulate"
+exec \$run "$zig" $lang -target $arch-macos.11.0 "\$@"
 SH
     chmod +x "$out/bin/$arch-$lang"
   done

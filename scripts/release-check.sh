@@ -5,7 +5,8 @@
 # test authority and /etc/hosts), so that a missing library or file cannot
 # hide; then the repository document and an install through it; then the
 # macOS binary's structure; then the Linux arm64 binary under qemu-user
-# (scripts/arm64-check.sh). Every -run selection must select tests that ran.
+# (scripts/arm64-check.sh). First the bill of materials and the notices
+# (scripts/sbom-check.sh). Every -run selection must select tests that ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -17,6 +18,8 @@ if ! LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section"; then
   echo "release check: $bin has a dynamic section" >&2
   exit 1
 fi
+# The SBOM against CycloneDX's schema, and against what each binary links.
+bash scripts/sbom-check.sh "$dist"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -6,7 +6,11 @@
 #   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
 #   kovo-darwin-universal    the macOS binary (x86_64 and arm64 in one file,
 #                            built with Zig), when Zig is at hand
-#   checksums.txt            sha256sum lines of the binaries
+#   BINARY.notices.txt       the licence texts and notices of everything
+#                            linked into each binary
+#   sbom.cdx.json            the bill of materials (CycloneDX 1.5)
+#   checksums.txt            sha256sum lines of the binaries, notices and SBOM
+#   checksums.txt.minisig    its signature, when KOVO_SIGNING_KEY is set
 #   list                     a plugin repository document in the host's
 #                            format (SHA-1 checksums), so that dist/ served
 #                            over HTTP is a plugin repository
@@ -16,7 +20,8 @@
 # first), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
 # KOVO_RELEASE_ARM64=0 to leave the Linux arm64 binary out,
 # ZIG (the Zig 0.11.0 for the macOS binary; default: zig on PATH; with none,
-# the release has no macOS binary).
+# the release has no macOS binary), KOVO_SIGNING_KEY (a minisign secret key
+# outside the clone; KOVO_SIGNING_PASSWORD its password, if it has one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -34,26 +39,17 @@ fail() {
   exit 1
 }
 
-. scripts/lock.sh
-# Exactly the inputs release.lock names: the tools installed at their
-# versions, the libraries and headers unpacked from checked packages.
-lock_check_tools
-inputs=$PWD/build-release-inputs
-rm -rf "$inputs" && mkdir -p "$inputs"
-sysroot=$PWD/build-sysroot/linux-amd64
-lock_sysroot linux-amd64 "$sysroot"
-out=build-linux-amd64
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-amd64.cmake -DKOVO_SYSROOT="$sysroot" \
-  -DCMAKE_BUILD_TYPE=Release -DKOVO_VERSION="$version" -DKOVO_WERROR=ON \
-  -DKOVO_LINK_MAP="$PWD/$out/kovo.map" >/dev/null
-cmake --build "$out" -j"$jobs" --target kovo
-lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-linux-amd64.linked"
-lock_check_symbols "$inputs/kovo-linux-amd64.linked" x86_64-linux-gnu-nm "$sysroot"
+# Every build takes exactly the inputs release.lock names (scripts/lock.sh):
+# the tools installed at their versions, the libraries and headers unpacked
+# from checked packages; each lists the files its link took.
+export KOVO_RELEASE_INPUTS=$PWD/build-release-inputs
+rm -rf "$KOVO_RELEASE_INPUTS"
+KOVO_VERSION="$version" bash scripts/linux-build.sh
 
 rm -rf "$dist"
 mkdir -p "$dist"
 linux=kovo-linux-amd64
-x86_64-linux-gnu-strip -o "$dist/$linux" "$out/kovo"
+cp build-linux-amd64/kovo-stripped "$dist/$linux"
 
 # One file that runs anywhere: no dynamic section at all, and small enough to download.
 if ! LC_ALL=C readelf -d "$dist/$linux" | grep -q "There is no dynamic section"; then
@@ -94,7 +90,11 @@ else
   echo "release: no Zig (set ZIG or put zig on PATH): no macOS binary" >&2
 fi
 
+# Each binary's third-party notices and the release's SBOM, from what its link took.
+bash scripts/release-notices.sh "$dist"
 bash scripts/repo-list.sh "$dist" "$base_url" "$version"
+# checksums.txt signed with minisign when KOVO_SIGNING_KEY names a secret key.
+bash scripts/sign.sh "$dist"
 
 echo "release $version in $dist:"
-(cd "$dist" && ls -l "${files[@]}" checksums.txt list | awk '{print "  " $5 "\t" $9}')
+(cd "$dist" && ls -l "${files[@]}" ./*.notices.txt sbom.cdx.json checksums.txt list | awk '{print "  " $5 "\t" $9}')

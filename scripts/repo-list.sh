@@ -35,7 +35,11 @@ if [ -z "$binaries" ]; then
   echo "repo-list: no release binary for a platform of the host in $dist" >&2
   exit 1
 fi
-(cd "$dist" && sha256sum "${files[@]}" >checksums.txt)
+# The notices and the SBOM too, so that a signature covers them.
+extra=()
+for f in "${files[@]}"; do [ -f "$dist/$f.notices.txt" ] && extra+=("$f.notices.txt"); done
+[ -f "$dist/sbom.cdx.json" ] && extra+=(sbom.cdx.json)
+(cd "$dist" && sha256sum "${files[@]}" "${extra[@]}" >checksums.txt)
 cat >"$dist/list" <<JSON
 {"plugins":[{"name":"Solvane","description":"Backup and restore of data-service instances through their lifecycle API (cf kovo)","version":"$version","binaries":[$binaries]}]}
 JSON
