@@ -272,11 +272,13 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
 
   auto head = readHead(r, address);
   if (!head.ok()) return head.error();
-  // An interim answer (103 Early Hints, say) comes before the real one; one
-  // that WinHTTP hands over as final had nothing readable after it, which
-  // the shared reader reports this way.
+  // An interim answer (103 Early Hints, say) comes before the real one.
+  // WinHTTP skips only some of them (Wine: 100 Continue) and hands the others
+  // over as final, what follows as their body: the real answer, read from
+  // there by the shared reader as on every platform.
   if (head->StatusCode >= 100 && head->StatusCode < 200 && head->StatusCode != 101) {
-    return core::Fail("connection closed in the middle of the response header");
+    WinHttpSource rest(r, address);
+    return ReadResponse(rest, trip.method == "HEAD", trip.readsBody, 1);
   }
   if (auto coding = CheckTransferCoding(*head); !coding.ok()) return coding.error();
   BodyFraming framing = FramingOf(*head, trip.method == "HEAD");

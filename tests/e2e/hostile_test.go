@@ -130,6 +130,10 @@ func TestHostileAnswers(t *testing.T) {
 			"{get}response header larger than 1 MiB\n"},
 		{"interim answer and nothing after", once("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"),
 			1, "", "{get}connection closed in the middle of the response header\n"},
+		{"interim answer before the answer", once("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" +
+			"HTTP/1.1 200 OK\r\n" + length + "\r\n\r\n" + body), 0, report, ""},
+		{"six interim answers", once(strings.Repeat("HTTP/1.1 103 Early Hints\r\n\r\n", 6) +
+			"HTTP/1.1 200 OK\r\n" + length + "\r\n\r\n" + body), 1, "", "{get}too many interim (1xx) answers\n"},
 		{"gzip of empty stored blocks", endless(header+"Content-Encoding: gzip\r\n\r\n\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03",
 			"\x00\x00\x00\xff\xff"), 1, "", "{parse}response body larger than 256 MiB\n"},
 		{"gzip as a transfer coding", once(header + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"), 1, "",
