@@ -1,8 +1,5 @@
 // Program entry: prepares the console, settles the colour switch of the
 // reports, then starts the plugin under the host CLI.
-#include <string>
-#include <vector>
-
 #include "cli/cf_runner.h"
 #include "cli/console/color.h"
 #include "cli/console/terminal.h"
@@ -10,5 +7,5 @@
 int main(int argc, char** argv) {
   console::PrepareConsole();
   console::SettleColor();
-  return shell::runner.Run(std::vector<std::string>(argv, argv + argc));
+  return shell::runner.Run(console::Arguments(argc, argv));
 }

@@ -19,6 +19,7 @@
 #include "cli/cf/answer.h"
 #include "cli/cf/models.h"
 #include "cli/cf/models_v3.h"
+#include "cli/cf/page_link.h"
 #include "cli/cf/v3_query.h"
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
@@ -231,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)cf::DecodeAnswer(text, cf::Decoding{first_value, true},
                            [&instance](json::Fields& f) { instance.Bind(f); });
   }
-  (void)cf::LinkPath(text);
+  (void)cf::PagePath(text, "next page");
   (void)cf::FilterValue(text);
 
   CheckWriting(text);

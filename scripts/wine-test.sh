@@ -14,7 +14,8 @@
 # or a second one, fails the run at once.
 # Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh; KOVO_DIST
 # names the release folder of the install check, default dist/; KOVO_WINE_PART
-# =cases or =install runs only the cases or only the install check)
+# =cases or =install runs only the cases or only the install check;
+# KOVO_WINE_RUN=PATTERN runs only the cases PATTERN selects)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -74,10 +75,10 @@ selections=(
   'TestRunFailures/^(host_gone_mid-run|unknown_subcommand)$'
   'TestHostFaults/^(closed_before_the_space|token_refused)$'
   'TestAnswersAreBounded/^listing,_(gzip_bomb|endless_body)$'
-  'TestKovoAPIPasswordHidden|TestOutputWriteFailures'
+  'TestKovoAPIPasswordHidden|TestOutputWriteFailures|TestUnicodeNames|TestPaginationLinksStayOnTheApi'
   'TestLocationPasswordsHidden/cases/^(redirect_to_plain_http_refused|Location_that_does_not_parse)$'
   'TestSettingsFailClearly/cases/^(proxy_with_a_bad_escape_in_its_password|lower-case_proxy_with_a_bad_port|port_70000_direct|20-digit_port_direct|port_0_direct|port_70000_through_an_HTTP_proxy|proxy_on_port_70000)$'
-  'TestHostileAnswers/^(gzip_of_empty_stored_blocks|gzip_as_a_transfer_coding|bare_LF_line_ends|chunk_extensions_and_a_trailer)$'
+  'TestHostileAnswers/^(gzip_of_empty_stored_blocks|gzip_as_a_transfer_coding|bare_LF_line_ends|chunk_extensions_and_a_trailer|header_over_1_MiB,_then_its_end|interim_answer_and_nothing_after|interim_answer_before_the_answer|six_interim_answers)$'
   'TestLifecycleAPIFaults/^(backup:_reset|list-backups:_body_cut_short|list-backups:_503_with_a_cut_body|list-backups:_corrupt_gzip|list-backups:_10_MB_of_garbage|backup:_accepted,_body_never_ends|certificate_for_another_host|expired_certificate|TLS_1.3_only|expired_certificate,_validation_skipped)$'
 )
 # run_cases PATTERN: the cases PATTERN selects; failures listed in $peers/failures.
@@ -85,6 +86,7 @@ run_cases() {
   (cd tests/e2e && go_test_checked "$1" -failures "$peers/failures" -- \
     "$peers/e2e.test" -test.v -test.count=1 -test.run "$1")
 }
+[ -z "${KOVO_WINE_RUN:-}" ] || selections=("$KOVO_WINE_RUN")
 status=0
 rerun=()
 part=${KOVO_WINE_PART:-all}

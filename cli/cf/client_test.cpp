@@ -306,6 +306,11 @@ TEST(ListSpaceServicesTest, Failures) {
        {{kFirstPage, FakeCliConnection::Lines{toSecond}},
         {second, FakeCliConnection::Lines{R"({"next_url":")" + kFirstPage + "\"}"}}},
        "next_url " + kFirstPage + " repeats a page already read"},
+      {"link is an option",
+       SpaceFields{"space-guid", "dev"},
+       {{kFirstPage, FakeCliConnection::Lines{R"({"next_url":"--output=x"})"}}},
+       "error unmarshaling " + kFirstPage +
+           R"( response: next_url "--output=x" is not a path on the API)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,25 +84,6 @@ TEST(FilterValueTest, EscapesCommaAndPercentTwiceAndEverythingElseOnce) {
   for (const auto& [value, encoded] : cases) EXPECT_EQ(FilterValue(value), encoded) << value;
 }
 
-TEST(LinkPathTest, KeepsPathAndQueryOfAnAbsoluteLink) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"https://api.example.com/v3/service_offerings?page=2&per_page=5000",
-       "/v3/service_offerings?page=2&per_page=5000"},
-      {"http://user@api.example.com:8080/v3/x", "/v3/x"},
-      {"https://api.example.com?page=2", "/?page=2"},
-      {"https://api.example.com", "/"},
-      {"/v3/already?a=b", "/v3/already?a=b"},
-  };
-  for (const auto& [href, path] : cases) {
-    auto got = LinkPath(href);
-    ASSERT_TRUE(got.ok()) << href << ": " << got.error().message;
-    EXPECT_EQ(*got, path);
-  }
-  for (const std::string href : {"page=2", "api.example.com/v3/x", "://x/y"}) {
-    EXPECT_FALSE(LinkPath(href).ok()) << href;
-  }
-}
-
 TEST(InstanceByNameTest, HostFailureThatMeansV2IsOffLeadsToTheV3List) {
   struct Case {
     std::string name;
@@ -425,7 +406,7 @@ TEST(OfferingsV3Test, LastPagesAndFailures) {
        "next page " + kOfferingsPath + " repeats a page already read"},
       {"link not a URL", Lines{Page("", R"({"href":"page=2"})")},
        "error unmarshaling " + kOfferingsPath +
-           R"( response: next page link "page=2" is not an absolute URL)"},
+           R"( response: next page "page=2" is not a path on the API)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

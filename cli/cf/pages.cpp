@@ -3,6 +3,8 @@
 #include <set>
 #include <utility>
 
+#include "cli/cf/page_link.h"
+
 namespace cf {
 
 core::Result<std::vector<SpaceService>> ReadPages(
@@ -16,10 +18,13 @@ core::Result<std::vector<SpaceService>> ReadPages(
     auto page = readPage(path);
     if (!page.ok()) return page.error();
     for (auto& item : page->items) items.push_back(std::move(item));
-    if (seen.count(page->next) != 0) {
-      return core::Fail(linkName + " " + page->next + " repeats a page already read");
+    if (page->next.empty()) break;
+    auto next = PagePath(page->next, linkName);
+    if (!next.ok()) return core::Wrap("error unmarshaling " + path + " response", next.error());
+    if (seen.count(*next) != 0) {
+      return core::Fail(linkName + " " + *next + " repeats a page already read");
     }
-    path = std::move(page->next);
+    path = std::move(*next);
   }
   return items;
 }

@@ -19,16 +19,4 @@ std::string FilterValue(std::string_view value) {
   return url::PercentEncode(piece);
 }
 
-core::Result<std::string> LinkPath(std::string_view href) {
-  if (href.starts_with("/")) return std::string(href);
-  auto link = url::Parse(href);
-  if (!link.ok() || link->Scheme.empty() || !link->Opaque.empty() || link->OmitHost) {
-    return core::Fail("next page link \"" + std::string(href) + "\" is not an absolute URL");
-  }
-  std::string path = link->EscapedPath();
-  if (path.empty()) path = "/";
-  if (link->ForceQuery || !link->RawQuery.empty()) path += "?" + link->RawQuery;
-  return path;
-}
-
 }  // namespace cf

@@ -1,12 +1,9 @@
 // Request paths of API v3 as the host's curl takes them: the value of a
-// filter that takes several comma-separated values, and the path and query
-// of a pagination link.
+// filter that takes several comma-separated values.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-#include "cli/core/result.h"
 
 namespace cf {
 
@@ -15,10 +12,5 @@ namespace cf {
 // value once more), then every byte but A-Z a-z 0-9 - . _ ~ written %XX
 // with upper-case hex. "my db,1%" gives "my%20db%252C1%2525".
 std::string FilterValue(std::string_view value);
-
-// The path and query of an absolute link ("https://api.example.com/v3/x?y"
-// gives "/v3/x?y"); a link that is already a path is taken as it is. Fails
-// for anything else.
-core::Result<std::string> LinkPath(std::string_view href);
 
 }  // namespace cf

@@ -111,13 +111,7 @@ core::Result<std::vector<SpaceService>> V3Reader::Offerings(const std::string& s
     Page page;
     page.items.reserve(record.Resources.size());
     for (auto& offering : record.Resources) page.items.push_back(OfferingOf(offering));
-    const std::string& next = record.Pagination.Next.Href;
-    if (!next.empty()) {
-      auto nextPath = LinkPath(next);
-      if (!nextPath.ok())
-        return core::Wrap("error unmarshaling " + path + " response", nextPath.error());
-      page.next = std::move(*nextPath);
-    }
+    page.next = std::move(record.Pagination.Next.Href);
     return page;
   });
 }

@@ -1,8 +1,7 @@
 #include "cli/console/color.h"
 
-#include <cstdlib>
-
 #include "cli/console/terminal.h"
+#include "cli/core/environment.h"
 
 namespace console {
 
@@ -10,10 +9,7 @@ namespace {
 
 bool color_on = false;
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
+std::string Environment(const char* name) { return core::GetEnv(name).value_or(""); }
 
 }  // namespace
 

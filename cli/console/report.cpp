@@ -1,8 +1,9 @@
 #include "cli/console/report.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "cli/console/cell_text.h"
@@ -10,6 +11,7 @@
 #include "cli/console/shown_text.h"
 #include "cli/console/trace.h"
 #include "cli/core/ascii.h"
+#include "cli/core/environment.h"
 
 namespace console {
 
@@ -151,12 +153,12 @@ class Layout {
 }  // namespace
 
 ReportConsole::ReportConsole(std::ostream& out) : out_(&out), color_(ColorOn()) {
-  const char* trace = std::getenv("CF_TRACE");
-  if (trace == nullptr) return;
-  const core::Status prepared = PrepareTrace(trace);
+  const std::optional<std::string> trace = core::GetEnv("CF_TRACE");
+  if (!trace) return;
+  const core::Status prepared = PrepareTrace(*trace);
   if (!prepared) {
-    Emit(out, "CF_TRACE ERROR CREATING LOG FILE " + std::string(trace) + ":\n" +
-                  prepared.error().message + "\n");
+    Emit(out,
+         "CF_TRACE ERROR CREATING LOG FILE " + *trace + ":\n" + prepared.error().message + "\n");
   }
 }
 

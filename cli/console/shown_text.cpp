@@ -4,6 +4,7 @@
 
 #include "cli/console/cell_text.h"
 #include "cli/console/report.h"
+#include "cli/core/format_char.h"
 #include "cli/core/utf8.h"
 
 namespace console {
@@ -53,6 +54,14 @@ void AppendControl(std::string& out, unsigned char c) {
   }
 }
 
+// "\u202e" for a format character, "\U000e0041" above U+FFFF.
+void AppendFormatChar(std::string& out, char32_t rune) {
+  const bool wide = rune > 0xFFFF;
+  out.append(wide ? "\\U" : "\\u");
+  for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4)
+    out.push_back(kHex[(rune >> shift) & 0xF]);
+}
+
 // Shows text[pos...] and gives the number of bytes consumed.
 std::size_t AppendOne(std::string& out, std::string_view text, std::size_t pos, LineFeeds feeds) {
   const auto c = static_cast<unsigned char>(text[pos]);
@@ -77,6 +86,11 @@ std::size_t AppendOne(std::string& out, std::string_view text, std::size_t pos, 
   const auto second = static_cast<unsigned char>(text[pos + 1]);
   if (n == 2 && c == 0xC2 && second <= 0x9F) {
     AppendHexByte(out, "\\u00", second);  // U+0080..U+009F
+    return n;
+  }
+  const char32_t rune = core::utf8::Decode(text, pos).value;
+  if (core::IsFormatChar(rune)) {
+    AppendFormatChar(out, rune);
   } else {
     out.append(text.substr(pos, n));
   }

@@ -5,7 +5,9 @@
 // can move the cursor, clear the screen, set a title or reach the clipboard.
 //
 // Shown as escapes: C0 controls but tab (and line feed where lines keep
-// their meaning), DEL, and the C1 controls U+0080..U+009F written in UTF-8.
+// their meaning), DEL, the C1 controls U+0080..U+009F written in UTF-8, and
+// the invisible format characters of core/format_char.h ("\u202e" for the
+// right-to-left override, which would show "\u202egnp.exe" as "exe.png").
 // Bytes that are not valid UTF-8 are kept as they are, except 0x80..0x9F on
 // their own, which an 8-bit terminal takes for C1 controls: "\x9b". Tabs,
 // printable text and other bad bytes pass unchanged.

@@ -26,6 +26,12 @@ TEST(ShownTextTest, ControlsBecomeEscapes) {
        "a\xc2\x9b"
        "2J\xc2\x80\xc2\x9f",
        "a\\u009b2J\\u0080\\u009f", "a\\u009b2J\\u0080\\u009f"},
+      {"format characters",
+       "\u202egnp.exe \u200bx\u200dy\u2066z\u2069\ufeff\u00ad\u061c\u2060\U000e0041",
+       "\\u202egnp.exe \\u200bx\\u200dy\\u2066z\\u2069\\ufeff\\u00ad\\u061c\\u2060\\U000e0041",
+       "\\u202egnp.exe \\u200bx\\u200dy\\u2066z\\u2069\\ufeff\\u00ad\\u061c\\u2060\\U000e0041"},
+      {"neighbours of format characters", "\u2010\u202f\u00ac\ufffd", "\u2010\u202f\u00ac\ufffd",
+       "\u2010\u202f\u00ac\ufffd"},
       {"printable non-ASCII", "\xc2\xa0é日本😀", "\xc2\xa0é日本😀", "\xc2\xa0é日本😀"},
       // A lone byte 0x80..0x9F (also one left over from a cut sequence) is a
       // C1 control to an 8-bit terminal; other bad bytes cannot form a

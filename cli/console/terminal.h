@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/core/result.h"
 
@@ -36,11 +37,18 @@ int OutputWidth();
 // parser shows it as the program name in help texts.
 std::string ProgramPath();
 
+// The program's arguments, argv[0] first, as UTF-8 text: argv as given on
+// POSIX systems; on Windows read again from the UTF-16 command line (argv
+// holds the ANSI code page's version, which loses what it cannot write).
+std::vector<std::string> Arguments(int argc, char** argv);
+
 // On Windows, puts the standard streams in binary mode (no line-end
 // translation) and adds processed output and virtual-terminal processing to
 // the standard output console's mode so SGR sequences show as colours;
-// failures are ignored. Elsewhere, makes a write to a pipe whose reader went away
-// fail instead of ending the process, and holds a closed standard descriptor
+// failures are ignored. Text written to a console (WriteText, WriteAll and
+// std::cerr) goes in as UTF-16, so that it shows as written whatever the
+// console's code page; pipes and files get the UTF-8 bytes. Elsewhere, makes a write to a pipe
+// whose reader went away fail instead of ending the process, and holds a closed standard descriptor
 // with a pipe end that refuses writes (outputs) or gives the end of input
 // (standard input), so that no file or socket opened later takes its number.
 // Called once at start.

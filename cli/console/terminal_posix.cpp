@@ -95,6 +95,10 @@ std::string ProgramPath() {
   return name != nullptr ? name : "";
 }
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 void PrepareConsole() {
   // A reader that went away (cf kovo ls db | head -1) makes a write fail
   // instead of ending the process; the output stream tells it from other

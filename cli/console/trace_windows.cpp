@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "cli/console/trace.h"
+#include "cli/core/utf16.h"
 
 namespace console {
 
@@ -26,9 +27,11 @@ core::Result<int> OpenTraceFile(const std::string& path) {
     if (error) return core::Fail("mkdir " + dir + ": " + error.message());
   }
   int fd = -1;
-  const errno_t error =
-      _sopen_s(&fd, path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
-               _SH_DENYNO, _S_IREAD | _S_IWRITE);
+  // By its UTF-16 name: the ANSI code page cannot write every path.
+  const std::u16string name = core::utf16::FromUtf8(path);
+  const errno_t error = _wsopen_s(&fd, reinterpret_cast<const wchar_t*>(name.c_str()),
+                                  _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                                  _SH_DENYNO, _S_IREAD | _S_IWRITE);
   if (error != 0) return core::Fail("open " + path + ": " + std::strerror(error));
   return fd;
 }

@@ -1,7 +1,8 @@
 #include "cli/http/client.h"
 
-#include <cstdlib>
+#include <utility>
 
+#include "cli/core/environment.h"
 #include "cli/http/proxy.h"
 #include "cli/http/transport.h"
 
@@ -22,8 +23,8 @@ core::Result<Response> HTTP::Do(const Request& request) {
 HTTP New(bool allowUnencrypted, bool skipTLSValidation) {
   TransportOptions options;
   options.skipTLSValidation = skipTLSValidation;
-  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr) options.caFile = file;
-  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr) options.caPath = dir;
+  if (auto file = core::GetEnv("SSL_CERT_FILE")) options.caFile = std::move(*file);
+  if (auto dir = core::GetEnv("SSL_CERT_DIR")) options.caPath = std::move(*dir);
   options.proxy = [](const url::URL& target) { return EnvironmentProxy().ProxyFor(target); };
   options.checkRedirect = [allowUnencrypted](const url::URL& next) {
     return Guard(next, allowUnencrypted);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cli/core/ascii.h"
+#include "cli/core/environment.h"
 #include "cli/core/quote.h"
 #include "cli/net/ip_address.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 std::string getEnvAny(const char* upper, const char* lower) {
   for (const char* name : {upper, lower}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
+    std::string value = core::GetEnv(name).value_or("");
+    if (!value.empty()) return value;
   }
   return "";
 }

@@ -213,12 +213,12 @@ core::Status CheckTransferCoding(const ResponseHead& head) {
 }
 
 core::Result<Response> ReadResponse(ByteSource& source, bool headRequest,
-                                    const ReadsBody& readsBody) {
+                                    const ReadsBody& readsBody, int interimsRead) {
   Input input(source);
   std::optional<ResponseHead> head;
   size_t headSize = 0;
   // Interim responses (100 Continue, 103 Early Hints) are followed by the real one.
-  for (int interim = 0;; ++interim) {
+  for (int interim = interimsRead;; ++interim) {
     auto read = readHead(input, interim > 0, headSize);
     if (!read.ok()) return read.error();
     head = std::move(read).value();

@@ -29,9 +29,11 @@ inline constexpr std::uint32_t kMaxHeaderBytes = std::uint32_t{1} << 20;
 // Which bodies are read, by status code; unset: every body.
 using ReadsBody = std::function<bool(int status)>;
 
-// The whole response: head, then body by its framing.
+// The whole response: head, then body by its framing. interimsRead: interim
+// answers read before the source's first byte (by WinHTTP), which count as
+// those read here do.
 core::Result<Response> ReadResponse(ByteSource& source, bool headRequest,
-                                    const ReadsBody& readsBody);
+                                    const ReadsBody& readsBody, int interimsRead = 0);
 
 // One head and nothing after it (the response to CONNECT, which has no body).
 core::Result<ResponseHead> ReadResponseHead(ByteSource& source);

@@ -214,6 +214,8 @@ core::Result<ResponseHead> readHead(HINTERNET r, const std::string& address) {
   }
   raw.resize(size / sizeof(wchar_t));
   std::string block = Narrow(raw);
+  // The bound of every platform's reader, whether or not WinHTTP kept its own.
+  if (block.size() > kMaxHeaderBytes) return core::Fail("response header larger than 1 MiB");
   // The block ends in a blank line, which some WinHTTP versions leave out.
   while (HeaderEnd(block) == std::string::npos && block.size() < kMaxHeaderBytes + 4) {
     block += "\r\n";
@@ -270,6 +272,14 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
 
   auto head = readHead(r, address);
   if (!head.ok()) return head.error();
+  // An interim answer (103 Early Hints, say) comes before the real one.
+  // WinHTTP skips only some of them (Wine: 100 Continue) and hands the others
+  // over as final, what follows as their body: the real answer, read from
+  // there by the shared reader as on every platform.
+  if (head->StatusCode >= 100 && head->StatusCode < 200 && head->StatusCode != 101) {
+    WinHttpSource rest(r, address);
+    return ReadResponse(rest, trip.method == "HEAD", trip.readsBody, 1);
+  }
   if (auto coding = CheckTransferCoding(*head); !coding.ok()) return coding.error();
   BodyFraming framing = FramingOf(*head, trip.method == "HEAD");
   // WinHTTP has undone the chunks: the body ends where its stream does.

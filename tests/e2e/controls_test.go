@@ -24,6 +24,12 @@ func TestOutsideTextControlsShownAsEscapes(t *testing.T) {
 				`b-1\x1b[2J\rOK\u009b   Thu Jan  1 00:00:00 UTC 1970` + "\n" +
 				"b-2                    Wed Dec 31 23:59:59 UTC 1969\n" +
 				"2nd\n"},
+		{Name: "format characters in backup ids", Words: []string{"ls", "my-db"},
+			Routes: []Route{{Method: "GET", Path: "/backups",
+				Body: `{"backups":[{"id":"\u202egnp.exe","timestamp":0},{"id":"b\u200b2\ufeff","timestamp":-1}]}`}},
+			Stdout: backupsHeading + "Backup ID" + strings.Repeat(" ", 8) + "Time of Backup\n" +
+				`\u202egnp.exe    Thu Jan  1 00:00:00 UTC 1970` + "\n" +
+				`b\u200b2\ufeff   Wed Dec 31 23:59:59 UTC 1969` + "\n"},
 		{Name: "every field of a backup status", Words: []string{"gs", "my-db"},
 			Routes: statusRoute(`{"status":"Backup\u001b[31m done","time":0,"backup_id":"b\u0007",` +
 				`"reason":"disk\r\u0085full\u007f","operation_type":"backup"}`),

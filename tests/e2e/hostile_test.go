@@ -67,6 +67,16 @@ func endless(prefix, unit string) func(c net.Conn) {
 	}
 }
 
+// manyFields gives n header fields of distinct names, each value `size`
+// bytes long: lines short enough that no reader cuts them.
+func manyFields(n, size int) string {
+	var b strings.Builder
+	for i := 0; i < n; i++ {
+		fmt.Fprintf(&b, "X-Field-%d: %s\r\n", i, strings.Repeat("a", size))
+	}
+	return b.String()
+}
+
 // once writes the answer and closes.
 func once(answer string) func(c net.Conn) {
 	return func(c net.Conn) { c.Write([]byte(answer)) }
@@ -116,6 +126,14 @@ func TestHostileAnswers(t *testing.T) {
 		{"last chunk repeated forever", endless(chunked+"0;x\r\n", "0;x\r\n"), 1, "",
 			"{parse}response header and trailer larger than 1 MiB\n"},
 		// A gzip header, then empty stored blocks: bytes that decode to nothing.
+		{"header over 1 MiB, then its end", once(header + manyFields(800, 1300) + length + "\r\n\r\n" + body), 1, "",
+			"{get}response header larger than 1 MiB\n"},
+		{"interim answer and nothing after", once("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"),
+			1, "", "{get}connection closed in the middle of the response header\n"},
+		{"interim answer before the answer", once("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" +
+			"HTTP/1.1 200 OK\r\n" + length + "\r\n\r\n" + body), 0, report, ""},
+		{"six interim answers", once(strings.Repeat("HTTP/1.1 103 Early Hints\r\n\r\n", 6) +
+			"HTTP/1.1 200 OK\r\n" + length + "\r\n\r\n" + body), 1, "", "{get}too many interim (1xx) answers\n"},
 		{"gzip of empty stored blocks", endless(header+"Content-Encoding: gzip\r\n\r\n\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03",
 			"\x00\x00\x00\xff\xff"), 1, "", "{parse}response body larger than 256 MiB\n"},
 		{"gzip as a transfer coding", once(header + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"), 1, "",

@@ -38,11 +38,16 @@ func TestRestorePromptAtWineConsole(t *testing.T) {
 		status         int
 		stdout, screen string // screen: visible text after the question
 		requests       int
+		instance       string // other than my-db
 	}{
-		{"yes", "y\r", 0, "OK\n", "y\n", 1},
+		{"yes", "y\r", 0, "OK\n", "y\n", 1, ""},
+		// Written to the console as UTF-16: it shows as written whatever the
+		// console's code page. (Wine's console shows each half of a surrogate
+		// pair as U+FFFD, so no emoji here; TestUnicodeNames has them.)
+		{"name outside ASCII", "y\r", 0, "OK\n", "y\n", 1, "données-数据库"},
 		// Wine redraws an edit its own way: only its outcome is compared.
-		{"no after an edit", "x\x7fn\r", 0, "", "Operation cancelled.\n", 0},
-		{"Ctrl-C", "\x03", 130, "", "", 0},
+		{"no after an edit", "x\x7fn\r", 0, "", "Operation cancelled.\n", 0, ""},
+		{"Ctrl-C", "\x03", 130, "", "", 0, ""},
 	}
 	for _, c := range cases {
 		c := c
@@ -58,6 +63,12 @@ func TestRestorePromptAtWineConsole(t *testing.T) {
 			raw.Iflag &^= syscall.ICRNL
 			if err := ioctl(slave, syscall.TCSETS, unsafe.Pointer(&raw)); err != nil {
 				t.Fatal(err)
+			}
+			sc, question, instance := Space(t, api), question, "my-db"
+			if c.instance != "" {
+				instance = c.instance
+				sc.Commands = append(sc.Commands, Instance(t, c.instance, "db-guid", "kovo-db", Supported(t, api.Base))...)
+				question = "Really restore the service instance " + c.instance + "? [yN]: "
 			}
 			var mu sync.Mutex
 			var screen bytes.Buffer
@@ -82,7 +93,7 @@ func TestRestorePromptAtWineConsole(t *testing.T) {
 				}
 			}()
 			res := Kovo(t, Options{Env: api.Env(), Stdin: slave, Stderr: slave, Timeout: 20 * time.Second},
-				Space(t, api), "restore", "my-db", "backup-1")
+				sc, "restore", instance, "backup-1")
 			slave.Close()
 			time.Sleep(100 * time.Millisecond)
 			master.Close()
