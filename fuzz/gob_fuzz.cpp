@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/rpc/gob_decoder.h"
-#include "cli/rpc/gob_value.h"
+#include "cli/rpc/testing/describe.h"
 #include "fuzz/require.h"
 
 namespace {
