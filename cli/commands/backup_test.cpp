@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cli/json/testing/tree.h"
-#include "tests/http/canned.h"
+#include "cli/http/testing/canned.h"
 
 namespace commands {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "cli/console/color.h"
 #include "cli/json/testing/tree.h"
-#include "tests/http/canned.h"
+#include "cli/http/testing/canned.h"
 
 namespace commands {
 namespace {

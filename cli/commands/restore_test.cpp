@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "tests/http/canned.h"
+#include "cli/http/testing/canned.h"
 
 namespace commands {
 namespace {

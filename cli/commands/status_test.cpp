@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/console/color.h"
-#include "tests/http/canned.h"
+#include "cli/http/testing/canned.h"
 
 namespace commands {
 namespace {
