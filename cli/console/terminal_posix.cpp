@@ -1,5 +1,4 @@
 // POSIX implementation of the terminal seam (termios and ioctl).
-#ifndef _WIN32
 
 #ifdef __APPLE__
 #include <crt_externs.h>
@@ -179,5 +178,3 @@ void RawMode::Restore() {
 }
 
 }  // namespace console
-
-#endif  // _WIN32

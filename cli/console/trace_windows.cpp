@@ -1,5 +1,4 @@
 // Windows part of the trace file: directory creation and opening.
-#ifdef _WIN32
 
 #include <fcntl.h>
 #include <io.h>
@@ -34,5 +33,3 @@ core::Result<int> OpenTraceFile(const std::string& path) {
 }
 
 }  // namespace console
-
-#endif  // _WIN32

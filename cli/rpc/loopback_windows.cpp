@@ -1,5 +1,4 @@
 // Windows implementation of the host connection (Winsock).
-#ifdef _WIN32
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -83,5 +82,3 @@ core::Result<size_t> Connection::Read(char* dst, size_t n) {
 }
 
 }  // namespace rpc
-
-#endif  // _WIN32
