@@ -21,7 +21,7 @@ namespace console {
 namespace {
 
 std::string ErrorText(const char* what, int error) {
-  return std::string(what) + ": " + strerror(error);
+  return std::string(what) + ": " + core::ErrnoMessage(error);
 }
 
 // State of the one raw-mode terminal; read by the signal handler, so kept

@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "cli/console/trace.h"
+#include "cli/core/system_error.h"
 
 namespace console {
 
@@ -28,7 +28,7 @@ core::Result<int> OpenTraceFile(const std::string& path) {
   const errno_t error =
       _sopen_s(&fd, path.c_str(), _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0) return core::Fail("open " + path + ": " + std::strerror(error));
+  if (error != 0) return core::Fail("open " + path + ": " + core::ErrnoMessage(error));
   return fd;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/core/system_error.h"
 #include "cli/rpc/loopback.h"
 
 namespace rpc {
@@ -13,13 +14,7 @@ namespace {
 
 // The system's text for a Winsock error, without its trailing line end.
 std::string ErrorText(int error) {
-  char buffer[512] = {0};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, n);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
+  std::string text = core::WindowsErrorText(static_cast<unsigned long>(error));
   if (text.empty()) text = "Winsock error " + std::to_string(error);
   return text;
 }
