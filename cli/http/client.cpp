@@ -4,6 +4,7 @@
 
 #include "cli/http/proxy.h"
 #include "cli/http/transport.h"
+#include "kovo_version.h"
 
 namespace http {
 
@@ -22,6 +23,7 @@ core::Result<Response> HTTP::Do(const Request& request) {
 HTTP New(bool allowUnencrypted, bool skipTLSValidation) {
   TransportOptions options;
   options.skipTLSValidation = skipTLSValidation;
+  options.userAgent = std::string("kovo/") + build_info::kVersion;
   if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr) options.caFile = file;
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir != nullptr) options.caPath = dir;
   options.proxy = [](const url::URL& target) { return EnvironmentProxy().ProxyFor(target); };
