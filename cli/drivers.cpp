@@ -24,7 +24,7 @@ int failed(const DriverIO& io, std::string_view action, const std::string& name,
   return 1;
 }
 
-core::Result<service::Info> resolve(const std::string& serviceInstanceName, cf::Client& cfClient,
+core::Result<service::Info> resolve(const std::string& serviceInstanceName, cf::CFClient& cfClient,
                                     const DriverIO& io) {
   auto info = service::InfoFromCF(serviceInstanceName, cfClient);
   if (!info.ok()) {
@@ -45,7 +45,7 @@ core::Result<console::Answer> ConsolePrompt::Ask(std::string_view question) {
   return console::Ask(question);
 }
 
-int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const DriverIO& io) {
+int marketplace(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, const DriverIO& io) {
   auto listing = commands::NewMarketplace(cfClient, cfMetadata);
   if (!listing.ok()) {
     console::WriteMessage(io.err, "Failed to list marketplace: " + listing.error().message);
@@ -55,7 +55,7 @@ int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const Driv
   return 0;
 }
 
-int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int backup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
            const std::string& serviceInstanceName, http::HTTPClient& httpClient,
            const DriverIO& io) {
   auto info = resolve(serviceInstanceName, cfClient, io);
@@ -67,7 +67,7 @@ int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
   return 0;
 }
 
-int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClient& httpClient,
+int restore(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, http::HTTPClient& httpClient,
             const std::string& serviceInstanceName, const std::string& backupRef, bool force,
             const std::string& restorePoint, const std::string& targetTimestamp,
             const DriverIO& io) {
@@ -112,7 +112,7 @@ int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClie
   return 0;
 }
 
-int listBackup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int listBackup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
                const std::string& serviceInstanceName, std::int32_t limit,
                http::HTTPClient& httpClient, const DriverIO& io) {
   auto info = resolve(serviceInstanceName, cfClient, io);
@@ -125,7 +125,7 @@ int listBackup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
   return 0;
 }
 
-int getStatus(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int getStatus(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
               const std::string& serviceInstanceName, http::HTTPClient& httpClient,
               const DriverIO& io) {
   auto info = resolve(serviceInstanceName, cfClient, io);

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cf/client.h"
+#include "cli/cf/cf_client.h"
 #include "cli/cf/metadata.h"
 #include "cli/console/prompt.h"
 #include "cli/core/result.h"
@@ -49,9 +49,9 @@ struct DriverIO {
   Confirmation& confirmation;
 };
 
-int marketplace(const cf::Metadata& cfMetadata, cf::Client& cfClient, const DriverIO& io);
+int marketplace(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, const DriverIO& io);
 
-int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int backup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
            const std::string& serviceInstanceName, http::HTTPClient& httpClient,
            const DriverIO& io);
 
@@ -59,16 +59,16 @@ int backup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
 // asks unless force, then starts the restore. A declined or failed question
 // gives "Operation cancelled." and status 0 with nothing sent; Ctrl-C at the
 // question gives status 130 with nothing more written or sent.
-int restore(const cf::Metadata& cfMetadata, cf::Client& cfClient, http::HTTPClient& httpClient,
+int restore(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, http::HTTPClient& httpClient,
             const std::string& serviceInstanceName, const std::string& backupRef, bool force,
             const std::string& restorePoint, const std::string& targetTimestamp,
             const DriverIO& io);
 
-int listBackup(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int listBackup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
                const std::string& serviceInstanceName, std::int32_t limit,
                http::HTTPClient& httpClient, const DriverIO& io);
 
-int getStatus(const cf::Metadata& cfMetadata, cf::Client& cfClient,
+int getStatus(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
               const std::string& serviceInstanceName, http::HTTPClient& httpClient,
               const DriverIO& io);
 

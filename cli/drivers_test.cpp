@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cf/client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
 
 namespace shell {
@@ -76,82 +77,60 @@ const std::string kAnnouncement =
 const std::string kRestore = "POST https://api.example/v1/service_instances/db-guid/restore";
 
 TEST(RestoreDriver, StagesAndOutcomes) {
-  struct Case {
-    const char* name;
-    bool force;
-    std::string restorePoint;
-    int infoStatus;
-    core::Status init;
-    core::Result<console::Answer> answer;
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::string> sent;
-    int asked;
-  };
   const core::Result<console::Answer> yes = console::Answer::kProceed;
   const core::Result<console::Answer> no = console::Answer::kDecline;
   const core::Result<console::Answer> interrupt = console::Answer::kInterrupt;
+  const std::string cancelled = kAnnouncement + "Operation cancelled.\n";
+  const std::string info = "GET https://api.example/v1/info";
+  struct Case {
+    const char* name;
+    bool force = false;
+    std::string restorePoint{};
+    int infoStatus = 200;
+    core::Status init{};
+    core::Result<console::Answer> answer = console::Answer::kProceed;
+    int status = 0;
+    std::string out{};
+    std::string err{};
+    std::vector<std::string> sent{};
+    int asked = 0;
+  };
   const std::vector<Case> cases = {
-      {"confirmed", false, "", 200, {}, yes, 0, "OK\n", kAnnouncement, {kRestore}, 1},
-      {"declined", false, "", 200, {}, no, 0, "", kAnnouncement + "Operation cancelled.\n", {}, 1},
-      {"interrupted", false, "", 200, {}, interrupt, 130, "", kAnnouncement, {}, 1},
-      {"question failed",
-       false,
-       "",
-       200,
-       {},
-       core::Fail("EOF"),
-       0,
-       "",
-       kAnnouncement + "Operation cancelled.\n",
-       {},
-       1},
-      {"toolkit cannot start",
-       false,
-       "",
-       200,
-       core::Fail("no console"),
-       yes,
-       1,
-       "",
-       kAnnouncement + "Failed to initialize ui: no console",
-       {},
-       0},
-      {"forced",
-       true,
-       "",
-       200,
-       core::Fail("never asked"),
-       no,
-       0,
-       "OK\n",
-       kAnnouncement,
-       {kRestore},
-       0},
-      {"restore point checked before anything else",
-       false,
-       "latest",
-       404,
-       {},
-       yes,
-       1,
-       "",
-       "this version of the kovo api does not support incremental recovery or point-in-time "
-       "recovery\n",
-       {"GET https://api.example/v1/info"},
-       0},
-      {"restore point accepted, then asked",
-       false,
-       "latest",
-       200,
-       {},
-       no,
-       0,
-       "",
-       kAnnouncement + "Operation cancelled.\n",
-       {"GET https://api.example/v1/info"},
-       1},
+      {.name = "confirmed",
+       .answer = yes,
+       .out = "OK\n",
+       .err = kAnnouncement,
+       .sent = {kRestore},
+       .asked = 1},
+      {.name = "declined", .answer = no, .err = cancelled, .asked = 1},
+      {.name = "interrupted", .answer = interrupt, .status = 130, .err = kAnnouncement, .asked = 1},
+      {.name = "question failed", .answer = core::Fail("EOF"), .err = cancelled, .asked = 1},
+      {.name = "toolkit cannot start",
+       .init = core::Fail("no console"),
+       .answer = yes,
+       .status = 1,
+       .err = kAnnouncement + "Failed to initialize ui: no console"},
+      {.name = "forced",
+       .force = true,
+       .init = core::Fail("never asked"),
+       .answer = no,
+       .out = "OK\n",
+       .err = kAnnouncement,
+       .sent = {kRestore}},
+      {.name = "restore point checked before anything else",
+       .restorePoint = "latest",
+       .infoStatus = 404,
+       .answer = yes,
+       .status = 1,
+       .err = "this version of the kovo api does not support incremental recovery or "
+              "point-in-time recovery\n",
+       .sent = {info}},
+      {.name = "restore point accepted, then asked",
+       .restorePoint = "latest",
+       .answer = no,
+       .err = cancelled,
+       .sent = {info},
+       .asked = 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "cli/cf/client.h"
 #include "cli/console/message_line.h"
 #include "cli/console/terminal.h"
 #include "cli/drivers.h"

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "cli/rpc/gob_decoder.h"
-#include "cli/rpc/gob_value.h"
+#include "cli/rpc/testing/describe.h"
+#include "fuzz/require.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ class PieceReader : public rpc::gob::Reader {
   size_t piece_;
 };
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 // Every value of the stream, rendered, or the failure text.
 std::vector<std::string> DecodeInPieces(std::string_view bytes, size_t piece, bool& ok) {

@@ -27,12 +27,11 @@
 #include "cli/json/json.h"
 #include "cli/json/testing/tree.h"
 #include "cli/kovo/client.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 struct Context {
   std::string Org, Space, User, Token;

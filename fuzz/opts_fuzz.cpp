@@ -13,12 +13,11 @@
 
 #include "cli/opts/opts.h"
 #include "cli/opts/strconv.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 // Every field of the record, as one text.
 std::string Snapshot(const opts::KOVOCommand& c) {

@@ -11,12 +11,11 @@
 #include "cli/core/quote.h"
 #include "cli/core/utf8.h"
 #include "cli/opts/strconv.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 }  // namespace
 

@@ -20,12 +20,11 @@
 #include "cli/console/color.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;

@@ -20,12 +20,11 @@
 #include "cli/console/color.h"
 #include "cli/kovo/client.h"
 #include "cli/url/url.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

@@ -11,12 +11,11 @@
 
 #include "cli/http/framing.h"
 #include "cli/http/response_head.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 std::string withCRLF(std::string_view text) {
   std::string out;

@@ -12,12 +12,11 @@
 #include <string_view>
 
 #include "cli/http/response_reader.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 // A source that hands out a fixed text in pieces, then ends.
 class MemorySource : public http::ByteSource {

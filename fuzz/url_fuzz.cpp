@@ -17,12 +17,11 @@
 #include "cli/commands/status.h"
 #include "cli/service/info.h"
 #include "cli/url/url.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 # scripts/release-check.sh does for the amd64 binary, with the emulator (a
 # static program itself) copied into each root.
 # binfmt_misc need not be registered: every run goes through qemu explicitly.
+# Every -test.run selection must select tests that ran (scripts/common.sh).
 # The six cases of TestAnswersAreBounded (256 MiB bodies: about 94 s of the
 # suite's 160 s under emulation on an idle machine) are left out, to keep the
 # step within 6 minutes; KOVO_ARM64_BOUNDED=1 runs them too.
@@ -14,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 . scripts/common.sh
+. scripts/root-wrapper.sh
 version=$(kovo_version)
 bin=$(realpath -m "${KOVO_DIST:-dist}")/kovo-linux-arm64
 
@@ -62,51 +64,26 @@ if [ "${KOVO_ARM64_BOUNDED:-0}" != 1 ]; then
   selection="^($(paste -sd'|' <<<"$names"))\$"
   echo "arm64 check: TestAnswersAreBounded (256 MiB bodies) left out" >&2
 fi
-(cd tests/e2e && env KOVO_BIN="$work/bin/kovo" KOVO_HOSTCALL="$top/build/tests/kovo_hostcall" "${peers[@]}" \
-  "$work/e2e.test" -test.count=1 -test.timeout=20m -test.run "$selection")
+(cd tests/e2e && go_test_checked "$selection" -- env KOVO_BIN="$work/bin/kovo" \
+  KOVO_HOSTCALL="$top/build/tests/kovo_hostcall" "${peers[@]}" \
+  "$work/e2e.test" -test.v -test.count=1 -test.timeout=20m -test.run "$selection")
 
-# A fresh root per run holding the emulator, the plugin and /etc/hosts, plus
-# the authority named by SSL_CERT_FILE; with KOVO_TRACE_DIR, every process of
-# the run is traced there; with KOVO_ROOT_NSS, nsswitch.conf names NSS modules
-# before dns and /etc takes the files of KOVO_ROOT_ETC.
-cat >"$work/kovo-in-root" <<WRAPPER
-#!/bin/sh
-root=\$(mktemp -d)
-trap 'rm -rf "\$root"' EXIT
-mkdir "\$root/etc"
-cp "$qemu" "\$root/qemu-aarch64-static"
-cp "$bin" "\$root/kovo"
-printf '127.0.0.1 localhost\n::1 localhost\n' >"\$root/etc/hosts"
-if [ -n "\${KOVO_ROOT_NSS:-}" ]; then
-  printf 'hosts: files mdns4_minimal [NOTFOUND=return] resolve [!UNAVAIL=return] myhostname sss dns\n' \
-    >"\$root/etc/nsswitch.conf"
-fi
-if [ -n "\${KOVO_ROOT_ETC:-}" ]; then
-  cp "\$KOVO_ROOT_ETC"/* "\$root/etc/"
-fi
-if [ -n "\${SSL_CERT_FILE:-}" ]; then
-  cp "\$SSL_CERT_FILE" "\$root/ca.pem"
-  SSL_CERT_FILE=/ca.pem
-  export SSL_CERT_FILE
-fi
-if [ -n "\${KOVO_TRACE_DIR:-}" ]; then
-  strace -f -qq -o "\$KOVO_TRACE_DIR/run.\$\$" -e trace=execve,open,openat \
-    chroot "\$root" /qemu-aarch64-static /kovo "\$@"
-else
-  chroot "\$root" /qemu-aarch64-static /kovo "\$@"
-fi
-WRAPPER
-chmod +x "$work/kovo-in-root"
+# A fresh root per run holding the emulator, the plugin and /etc/hosts (see
+# scripts/root-wrapper.sh).
+root_wrapper "$work/kovo-in-root" "$bin" --emulator "$qemu"
 main='TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus'
-(cd tests/e2e && env KOVO_BIN="$work/kovo-in-root" "${peers[@]}" "$work/e2e.test" -test.count=1 \
-  -test.run "^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|$main)\$")
+inroot="^(TestInstallHandsTheRecordToTheHost|TestUnreachableHost|$main)\$"
+(cd tests/e2e && go_test_checked "$inroot" -- env KOVO_BIN="$work/kovo-in-root" "${peers[@]}" \
+  "$work/e2e.test" -test.v -test.count=1 -test.run "$inroot")
 
 # Traced: once the emulator starts, neither it nor the plugin it runs (whose
 # file accesses it makes) may open a shared object, or even look for one.
 traces=$work/traces
 mkdir "$traces"
-(cd tests/e2e && env KOVO_BIN="$work/kovo-in-root" KOVO_ROOT_NSS=1 KOVO_TRACE_DIR="$traces" KOVO_IN_ROOT=1 \
-  "${peers[@]}" "$work/e2e.test" -test.count=1 -test.run "^($main|TestNamesResolvedInTheRoot)\$")
+traced="^($main|TestNamesResolvedInTheRoot)\$"
+(cd tests/e2e && go_test_checked "$traced" -- env KOVO_BIN="$work/kovo-in-root" KOVO_ROOT_NSS=1 \
+  KOVO_TRACE_DIR="$traces" KOVO_IN_ROOT=1 "${peers[@]}" "$work/e2e.test" -test.v -test.count=1 \
+  -test.run "$traced")
 [ -n "$(ls "$traces")" ] || fail "no traced run"
 opened=$(awk '
   FNR == 1 { started = 0 }

@@ -45,10 +45,12 @@ go_test_checked() {
   return "${statuses[0]}"
 }
 
-# gotest_select_binary: builds scripts/gotest-select once per run and prints its path.
+# gotest_select_binary: builds scripts/gotest-select (with the rule for Wine's
+# own lines from tests/wine) once per run and prints its path.
 gotest_select_binary() {
   local bin=$kovo_root/build/tools/gotest-select
-  if [ ! -x "$bin" ] || [ -n "$(find "$kovo_root/scripts/gotest-select" -newer "$bin" -name '*.go' -print -quit)" ]; then
+  if [ ! -x "$bin" ] || [ -n "$(find "$kovo_root/scripts/gotest-select" "$kovo_root/tests/wine" -newer "$bin" \
+    \( -name '*.go' -o -name go.mod \) -print -quit)" ]; then
     mkdir -p "$(dirname "$bin")"
     (cd "$kovo_root/scripts/gotest-select" && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 \
       go build -o "$bin" .) >&2 || return 1

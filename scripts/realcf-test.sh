@@ -43,6 +43,7 @@ else
     message="no real cf: no ../shared/hosts beside the repository, and KOVO_CF / KOVO_CF_EXE are not set"
     [ "${KOVO_REQUIRE_REAL_CF:-0}" != 1 ] || fail "$message"
     echo "realcf test: skipped: $message"
+    [ -z "${KOVO_STEP_SKIPPED:-}" ] || echo "$message" >"$KOVO_STEP_SKIPPED"
     exit 0
   fi
   # The README's table: | `FILE` | ... | `SHA-256` |

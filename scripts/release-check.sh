@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/root-wrapper.sh
 version=$(kovo_version)
 dist=$(realpath -m "${KOVO_DIST:-dist}")
 bin=$dist/kovo-linux-amd64
@@ -25,21 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The plugin as the harness starts it, but run by chroot in a fresh empty
 # root per run; the authority named by SSL_CERT_FILE is copied in.
-cat >"$work/kovo-in-empty-root" <<WRAPPER
-#!/bin/sh
-root=\$(mktemp -d)
-trap 'rm -rf "\$root"' EXIT
-mkdir "\$root/etc"
-cp "$bin" "\$root/kovo"
-printf '127.0.0.1 localhost\n::1 localhost\n' >"\$root/etc/hosts"
-if [ -n "\${SSL_CERT_FILE:-}" ]; then
-  cp "\$SSL_CERT_FILE" "\$root/ca.pem"
-  SSL_CERT_FILE=/ca.pem
-  export SSL_CERT_FILE
-fi
-chroot "\$root" /kovo "\$@"
-WRAPPER
-chmod +x "$work/kovo-in-empty-root"
+root_wrapper "$work/kovo-in-empty-root" "$bin"
 
 export GOCACHE=${GOCACHE:-$PWD/build/go-cache} GOPATH=$PWD/build/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local \
   GOPROXY=off CGO_ENABLED=0
@@ -58,27 +45,7 @@ KOVO_BIN="$work/kovo-in-empty-root" KOVO_FAKEHOST=$top/build/tests/kovo_fakehost
 # once /kovo is started, no process of it may open a shared object.
 traces=$work/traces
 mkdir "$traces"
-cat >"$work/kovo-in-traced-root" <<WRAPPER
-#!/bin/sh
-root=\$(mktemp -d)
-trap 'rm -rf "\$root"' EXIT
-mkdir "\$root/etc"
-cp "$bin" "\$root/kovo"
-printf '127.0.0.1 localhost\n::1 localhost\n' >"\$root/etc/hosts"
-printf 'hosts: files mdns4_minimal [NOTFOUND=return] resolve [!UNAVAIL=return] myhostname sss dns\n' \
-  >"\$root/etc/nsswitch.conf"
-if [ -n "\${KOVO_ROOT_ETC:-}" ]; then
-  cp "\$KOVO_ROOT_ETC"/* "\$root/etc/"
-fi
-if [ -n "\${SSL_CERT_FILE:-}" ]; then
-  cp "\$SSL_CERT_FILE" "\$root/ca.pem"
-  SSL_CERT_FILE=/ca.pem
-  export SSL_CERT_FILE
-fi
-exec strace -f -qq -o "$traces/run.\$\$" -e trace=execve,open,openat \
-  chroot "\$root" /kovo "\$@"
-WRAPPER
-chmod +x "$work/kovo-in-traced-root"
+root_wrapper "$work/kovo-in-traced-root" "$bin" KOVO_ROOT_NSS=1 KOVO_TRACE_DIR="$traces"
 traced='^(TestMarketplace|TestBackup|TestRestore|TestListBackups|TestGetStatus|TestNamesResolvedInTheRoot)$'
 KOVO_BIN="$work/kovo-in-traced-root" KOVO_IN_ROOT=1 KOVO_FAKEHOST=$top/build/tests/kovo_fakehost \
   KOVO_FAKEAPI=$top/build/tests/lifecycle_fakeapi KOVO_VERSION="$version" \

@@ -48,7 +48,8 @@ run_step() {
   (
     start=$(date +%s)
     code=0
-    KOVO_STEP_NOTES=$logs/$name.notes "$@" >"$logs/$name.log" 2>&1 </dev/null || code=$?
+    KOVO_STEP_NOTES=$logs/$name.notes KOVO_STEP_SKIPPED=$logs/$name.skipped "$@" >"$logs/$name.log" 2>&1 \
+      </dev/null || code=$?
     # times writes to a file: in a command substitution it would count that
     # subshell's own (no) children.
     times >"$logs/$name.times"
@@ -96,6 +97,15 @@ step_wait() {
   finish "$1"
 }
 
+# step_skip NAME REASON: a step that does not run here, shown so in the table.
+# A step's own script skips itself by writing its reason to KOVO_STEP_SKIPPED.
+step_skip() {
+  step_order+=("$1")
+  step_status[$1]=0
+  echo "$2" >"$logs/$1.skipped"
+  echo "test: $1 skipped: $2"
+}
+
 # table: the steps, their seconds (and processor seconds: user + system of
 # their processes, on a shared machine the steadier figure), their status
 # and the notes they left.
@@ -107,6 +117,7 @@ table() {
     local result=running
     if [ -n "${step_status[$name]:-}" ]; then
       result=passed
+      [ ! -s "$logs/$name.skipped" ] || result="skipped: $(head -n 1 "$logs/$name.skipped")"
       [ "${step_status[$name]}" = 0 ] || result="FAILED (${step_status[$name]})"
     fi
     printf '%-14s %8s %10s  %s\n' "$name" "${step_seconds[$name]:--}" "${step_cpu[$name]:--}" "$result"
@@ -132,6 +143,8 @@ asan_env=(env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_s
 
 if [ -n "${ZIG:-}" ] || command -v zig >/dev/null; then
   step_bg macos nice -n 10 bash scripts/macos-build.sh
+else
+  step_skip macos "no Zig"
 fi
 step build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR=ON >/dev/null &&
   cmake --build build -j"$JOBS"'

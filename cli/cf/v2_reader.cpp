@@ -11,6 +11,24 @@ namespace {
 constexpr Decoding kFirstValue{.firstValue = true, .v2Path = true};
 constexpr Decoding kWhole{.firstValue = false, .v2Path = true};
 
+// The outcome of a read of one v2 resource: the record, v2 switched off, or
+// the failure under the text for an undecodable answer or for any other.
+template <typename T>
+V2Result<T> Judged(const Answer& answer, T& record, const std::string& undecodable,
+                   const std::string& failed) {
+  using R = core::Result<T>;
+  switch (answer.kind) {
+    case Answer::Kind::Resource:
+      return R(std::move(record));
+    case Answer::Kind::V2Off:
+      return V2Off{};
+    case Answer::Kind::Undecodable:
+      return R(core::Wrap(undecodable, answer.cause));
+    default:
+      return R(core::Wrap(failed, answer.cause));
+  }
+}
+
 }  // namespace
 
 V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) const {
@@ -34,20 +52,10 @@ V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) co
 }
 
 V2Result<ServiceInstance> V2Reader::instance(const std::string& instanceGUID) const {
-  using R = core::Result<ServiceInstance>;
   const std::string path = "/v2/service_instances/" + instanceGUID;
   ServiceInstance record;
   const Answer answer = Read(*connection_, path, kFirstValue, record);
-  switch (answer.kind) {
-    case Answer::Kind::Resource:
-      return R(std::move(record));
-    case Answer::Kind::V2Off:
-      return V2Off{};
-    case Answer::Kind::Undecodable:
-      return R(core::Wrap("failed to unmarshal response " + path, answer.cause));
-    default:
-      return R(core::Wrap("failed to get " + path, answer.cause));
-  }
+  return Judged(answer, record, "failed to unmarshal response " + path, "failed to get " + path);
 }
 
 V2Result<Service> V2Reader::Offering(const std::string& instanceGUID) const {
@@ -60,16 +68,9 @@ V2Result<Service> V2Reader::Offering(const std::string& instanceGUID) const {
   const std::string path = "/v2/services/" + instance->Entity.ServiceGUID;
   Service record;
   const Answer answer = Read(*connection_, path, kWhole, record);
-  switch (answer.kind) {
-    case Answer::Kind::Resource:
-      return R(std::move(record));
-    case Answer::Kind::V2Off:
-      return V2Off{};
-    case Answer::Kind::Undecodable:
-      return R(core::Wrap("failed to unmarshal response " + path + " err", answer.cause));
-    default:
-      return R(core::Wrap("failed to get " + path + " err", answer.cause));
-  }
+  // The host's own format for this failure: " err" between the path and the cause.
+  return Judged(answer, record, "failed to unmarshal response " + path + " err",
+                "failed to get " + path + " err");
 }
 
 V2Result<ServicePlan> V2Reader::Plan(const std::string& instanceGUID) const {
@@ -83,18 +84,8 @@ V2Result<ServicePlan> V2Reader::Plan(const std::string& instanceGUID) const {
   const std::string& path = instance->Entity.ServicePlanUrl;
   ServicePlan record;
   const Answer answer = Read(*connection_, path, kWhole, record);
-  switch (answer.kind) {
-    case Answer::Kind::Resource:
-      return R(std::move(record));
-    case Answer::Kind::V2Off:
-      return V2Off{};
-    case Answer::Kind::Undecodable:
-      return R(core::Wrap("failed to unmarshal response " + path, answer.cause));
-    default:
-      return R(
-          core::Wrap("failed to get service plan belonging to service instance " + instanceGUID,
-                     answer.cause));
-  }
+  return Judged(answer, record, "failed to unmarshal response " + path,
+                "failed to get service plan belonging to service instance " + instanceGUID);
 }
 
 V2Result<std::vector<SpaceService>> V2Reader::Offerings(const std::string& spaceGUID) const {

@@ -5,47 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "cli/json/testing/tree.h"
-#include "tests/http/canned.h"
+#include "cli/commands/testing/fixtures.h"
 
 namespace commands {
 namespace {
-
-service::Info info(const char* base, const char* guid = "g-1") {
-  service::Info i;
-  i.Name = "my-db";
-  i.GUID = guid;
-  i.PlanUniqueID = "plan-1";
-  i.ServiceUniqueID = "svc-1";
-  auto u = url::Parse(base);
-  EXPECT_TRUE(u.ok()) << base;
-  if (u.ok()) i.KovoApiUrl = std::make_shared<url::URL>(*u);
-  return i;
-}
-
-using FakeClient = http::Canned<http::HTTPClient>;
-
-// Records what it was asked to judge and gives a fixed verdict.
-class FakeParser : public ResponseParser {
- public:
-  explicit FakeParser(core::Status verdict) : verdict_(std::move(verdict)) {}
-  core::Status Parse(const http::Response& resp, const Target& v) const override {
-    status = resp.StatusCode;
-    hadTarget = static_cast<bool>(v);
-    return verdict_;
-  }
-  mutable int status = 0;
-  mutable bool hadTarget = true;
-
- private:
-  core::Status verdict_;
-};
-
-http::Response answer(int code) {
-  http::Response r;
-  r.StatusCode = code;
-  return r;
-}
 
 TEST(BuildBackupRequestTest, PathIsJoinedAndCleanedOntoTheBaseURL) {
   struct Case {
@@ -64,7 +27,7 @@ TEST(BuildBackupRequestTest, PathIsJoinedAndCleanedOntoTheBaseURL) {
        "https://u:p@api.example:8443/a%20b/service_instances/g%201/backup"},
   };
   for (const auto& c : cases) {
-    service::Info i = info(c.base, c.guid);
+    service::Info i = Instance(c.base, c.guid);
     auto request = buildBackupRequest(i, "tok");
     ASSERT_TRUE(request.ok()) << c.base << ": " << request.error().message;
     EXPECT_EQ(request->URL.String(), c.want) << c.base;
@@ -75,7 +38,7 @@ TEST(BuildBackupRequestTest, PathIsJoinedAndCleanedOntoTheBaseURL) {
 }
 
 TEST(BuildBackupRequestTest, HeadersCarryTheTokenAsGiven) {
-  auto request = buildBackupRequest(info("https://api.example"), " bearer abc ");
+  auto request = buildBackupRequest(Instance("https://api.example"), " bearer abc ");
   ASSERT_TRUE(request.ok());
   EXPECT_EQ(request->Header.Fields(),
             (std::vector<http::Header::Field>{{"Content-Type", "application/json"},
@@ -83,12 +46,12 @@ TEST(BuildBackupRequestTest, HeadersCarryTheTokenAsGiven) {
 }
 
 TEST(BuildBackupRequestTest, BodyKeepsItsLayoutAndIsAlwaysValidJSON) {
-  service::Info plain = info("https://api.example");
+  service::Info plain = Instance("https://api.example");
   auto request = buildBackupRequest(plain, "tok");
   ASSERT_TRUE(request.ok());
   EXPECT_EQ(request->Body, R"({"plan_id": "plan-1", "service_id": "svc-1"})");
 
-  service::Info odd = info("https://api.example");
+  service::Info odd = Instance("https://api.example");
   odd.PlanUniqueID = "p\"1\\<&>\n\x01\xc3\xa9";
   odd.ServiceUniqueID = "";
   request = buildBackupRequest(odd, "tok");
@@ -101,10 +64,10 @@ TEST(BuildBackupRequestTest, BodyKeepsItsLayoutAndIsAlwaysValidJSON) {
 }
 
 TEST(BackupTest, SendsOnceAndLeavesTheVerdictToTheParser) {
-  FakeClient client(answer(202));
-  FakeParser parser(core::Fail("verdict"));
+  CannedClient client(Answer(202));
+  FixedParser parser(core::Fail("verdict"));
   auto got =
-      backup(cf::Metadata{"o", "s", "u", "tok"}, info("https://api.example"), client, parser);
+      backup(cf::Metadata{"o", "s", "u", "tok"}, Instance("https://api.example"), client, parser);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message, "verdict");
   EXPECT_EQ(parser.status, 202);
@@ -114,9 +77,10 @@ TEST(BackupTest, SendsOnceAndLeavesTheVerdictToTheParser) {
 }
 
 TEST(BackupTest, SendFailureNamesTheFullRequestURL) {
-  FakeClient client(
+  CannedClient client(
       core::Fail("http is not allowed, url: http://api.example/v1/service_instances/g-1/backup?q"));
-  auto got = Backup(cf::Metadata{"o", "s", "u", "tok"}, info("HTTP://api.example/v1?q"), client);
+  auto got =
+      Backup(cf::Metadata{"o", "s", "u", "tok"}, Instance("HTTP://api.example/v1?q"), client);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message,
             "http client failed request for http://api.example/v1/service_instances/g-1/backup?q: "
@@ -125,16 +89,16 @@ TEST(BackupTest, SendFailureNamesTheFullRequestURL) {
 
 TEST(BackupTest, OnlyStatus200Succeeds) {
   for (int code : {200, 201, 202, 204, 409}) {
-    FakeClient client(answer(code));
-    auto got = Backup(cf::Metadata{}, info("https://api.example"), client);
+    CannedClient client(Answer(code));
+    auto got = Backup(cf::Metadata{}, Instance("https://api.example"), client);
     EXPECT_EQ(got.ok(), code == 200) << code;
   }
 }
 
 TEST(BackupTest, BuilderFailureIsReturnedUnchanged) {
-  service::Info i = info("https://api.example");
+  service::Info i = Instance("https://api.example");
   i.KovoApiUrl.reset();
-  FakeClient client(answer(200));
+  CannedClient client(Answer(200));
   auto got = Backup(cf::Metadata{}, i, client);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message.rfind("failed to create http request: ", 0), 0u);

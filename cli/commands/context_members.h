@@ -3,11 +3,14 @@
 // They are decoded like any other member, so a value of the wrong type
 // still fails the decoding, but what they hold is dropped: the lifecycle
 // API cannot change the org, space, user, token or instance name of a
-// report.
+// report. ParseReport judges a report's answer with them dropped.
 #pragma once
 
 #include <string>
 
+#include "cli/commands/response.h"
+#include "cli/core/result.h"
+#include "cli/http/response.h"
 #include "cli/json/json.h"
 
 namespace commands {
@@ -33,5 +36,17 @@ struct ContextMembers {
     f.Text("ServiceInstanceName", ServiceInstanceName);
   }
 };
+
+// Judges the answer of a report's request, its body decoded into the
+// report's record and its context members dropped.
+template <typename Record>
+core::Status ParseReport(const ResponseParser& parser, const http::Response& response,
+                         Record& record) {
+  ContextMembers dropped;
+  return parser.Parse(response, [&record, &dropped](json::Fields& f) {
+    record.Bind(f);
+    dropped.Bind(f);
+  });
+}
 
 }  // namespace commands

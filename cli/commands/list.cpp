@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/commands/context_members.h"
+#include "cli/commands/lifecycle_request.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
 #include "cli/url/url.h"
@@ -14,18 +15,14 @@ namespace commands {
 
 core::Result<http::Request> buildListBackupsRequest(const service::Info& serviceInfo,
                                                     const std::string& cfToken, int64_t limit) {
-  if (!serviceInfo.KovoApiUrl) {
-    return core::Wrap("failed to create http request", core::Fail("no lifecycle API URL"));
-  }
-  url::URL& api = *serviceInfo.KovoApiUrl;
-  api.Path = url::JoinPath({api.Path, "backups"});
-  api.RawPath.clear();
-  api.RawQuery = url::EncodeQuery(
-      {{"limit", {std::to_string(limit)}}, {"service_instance_guid", {serviceInfo.GUID}}});
-  auto request = http::NewRequest("GET", api.String());
-  if (!request.ok()) return core::Wrap("failed to create http request", request.error());
-  request->Header.Set("Authorization", cfToken);
-  return request;
+  return NewLifecycleRequest(
+      serviceInfo,
+      {.method = "GET",
+       .path = {"backups"},
+       .query = url::EncodeQuery(
+           {{"limit", {std::to_string(limit)}}, {"service_instance_guid", {serviceInfo.GUID}}}),
+       .jsonBody = std::nullopt},
+      cfToken);
 }
 
 void BackupData::Bind(json::Fields& f) {
@@ -71,15 +68,7 @@ core::Result<Backups> listBackups(const cf::Metadata& cfMetadata, const service:
       return core::Wrap("failed to GET backups for service instance \"" + serviceInfo.Name + "\"",
                         response.error());
     }
-    ContextMembers dropped;
-    if (auto parsed = parser.Parse(*response,
-                                   [&record, &dropped](json::Fields& f) {
-                                     record.Bind(f);
-                                     dropped.Bind(f);
-                                   });
-        !parsed.ok()) {
-      return parsed.error();
-    }
+    if (auto parsed = ParseReport(parser, *response, record); !parsed.ok()) return parsed.error();
   }
   // In place: equal timestamps may come out in any order, and a long
   // listing gets no second copy.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/testing/fixtures.h"
 #include "cli/console/color.h"
 #include "cli/json/testing/tree.h"
-#include "tests/http/canned.h"
 
 namespace commands {
 namespace {
@@ -31,9 +31,7 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
        "https://api.example/v1/backups?limit=-3&service_instance_guid=g"},
   };
   for (const auto& c : cases) {
-    service::Info i;
-    i.GUID = c.guid;
-    i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse(c.base));
+    service::Info i = Instance(c.base, c.guid);
     auto request = buildListBackupsRequest(i, "tok", c.limit);
     ASSERT_TRUE(request.ok()) << request.error().message;
     EXPECT_EQ(request->URL.String(), c.want);
@@ -44,35 +42,12 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
   }
 }
 
-using CannedClient = http::Canned<http::HTTPClient>;
+service::Info instance() { return Instance("https://api.example/v1"); }
 
-http::Response answer(int code, std::string body) {
-  http::Response r;
-  r.StatusCode = code;
-  r.Body = std::move(body);
-  return r;
-}
-
-const cf::Metadata kContext{"acme", "dev", "alice", "bearer secret-token"};
-
-service::Info instance() {
-  service::Info i;
-  i.Name = "my-db";
-  i.GUID = "g-1";
-  i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse("https://api.example/v1"));
-  return i;
-}
-
-class ListBackupsTest : public ::testing::Test {
+class ListBackupsTest : public QuietConsoleTest {
  protected:
-  void SetUp() override {
-    unsetenv("CF_TRACE");
-    console::SetColor(false);
-  }
-  void TearDown() override { console::SetColor(false); }
-
   core::Result<Backups> List(const std::string& body, int64_t limit = 5) {
-    CannedClient client(answer(200, body));
+    CannedClient client(Answer(200, body));
     auto result = ListBackups(kContext, instance(), limit, client);
     sent = client.sent;
     return result;
@@ -208,13 +183,13 @@ TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
        true,
        "failed to GET backups for service instance \"my-db\": http is not allowed, url: "
        "http://api.example/v1/backups"},
-      {"not found", answer(404, "<html>not found</html>"), true,
+      {"not found", Answer(404, "<html>not found</html>"), true,
        "failed due to server error, status code: 404"},
-      {"server message", answer(500, R"({"user_message": "backups unavailable"})"), true,
+      {"server message", Answer(500, R"({"user_message": "backups unavailable"})"), true,
        "failed, response: backups unavailable"},
-      {"accepted is not ok", answer(202, R"({"backups": []})"), true,
+      {"accepted is not ok", Answer(202, R"({"backups": []})"), true,
        "failed due to server error, status code: 202"},
-      {"no URL", answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+      {"no URL", Answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
   };
   for (auto& c : cases) {
     CannedClient client(c.answer);
@@ -227,35 +202,16 @@ TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
   }
 }
 
-// Gives a fixed verdict after filling the record from a fixed body.
-class FixedParser : public ResponseParser {
- public:
-  FixedParser(std::string body, core::Status verdict)
-      : body_(std::move(body)), verdict_(std::move(verdict)) {}
-  core::Status Parse(const http::Response&, const Target& v) const override {
-    if (v) {
-      EXPECT_TRUE(json::Bind(*json::ParseWhole(body_), v).ok());
-    }
-    return verdict_;
-  }
-
- private:
-  std::string body_;
-  core::Status verdict_;
-};
-
 TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
-  CannedClient client(answer(503, ""));
+  CannedClient client(Answer(503, ""));
   auto listed = listBackups(kContext, instance(), 5, client,
-                            FixedParser(R"({"backups": [{"ID": "a", "Timestamp": 1},
-                                                        {"ID": "b", "Timestamp": 2}]})",
-                                        {}));
+                            FixedParser({}, R"({"backups": [{"ID": "a", "Timestamp": 1},
+                                                            {"ID": "b", "Timestamp": 2}]})"));
   ASSERT_TRUE(listed.ok()) << listed.error().message;
   ASSERT_EQ(listed->Backups.size(), 2u);
   EXPECT_EQ(listed->Backups[0].ID, "b");
 
-  auto failed =
-      listBackups(kContext, instance(), 5, client, FixedParser("{}", core::Fail("judged: no")));
+  auto failed = listBackups(kContext, instance(), 5, client, FixedParser(core::Fail("judged: no")));
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message, "judged: no");
 }

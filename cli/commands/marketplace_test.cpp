@@ -9,6 +9,7 @@
 
 #include "cli/cf/client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
+#include "cli/commands/testing/fixtures.h"
 #include "cli/console/color.h"
 
 namespace commands {
@@ -34,21 +35,14 @@ class FixedCFClient : public cf::CFClient {
   core::Result<std::vector<cf::SpaceService>> offerings_;
 };
 
-const cf::Metadata kContext{"acme", "dev", "alice", "bearer secret-token"};
 const char kHeading[] = "Getting services from marketplace in org acme / space dev as alice...\n";
 
 cf::SpaceService offering(std::string name, std::string extra) {
   return cf::SpaceService{std::move(extra), std::move(name), "id-" + name};
 }
 
-class MarketplaceTest : public ::testing::Test {
+class MarketplaceTest : public QuietConsoleTest {
  protected:
-  void SetUp() override {
-    unsetenv("CF_TRACE");
-    console::SetColor(false);
-  }
-  void TearDown() override { console::SetColor(false); }
-
   static std::string Printed(const Marketplace& m) {
     std::ostringstream out;
     m.PrintMarketplace(out);

@@ -1,7 +1,7 @@
 #include "cli/commands/restore.h"
 
+#include "cli/commands/lifecycle_request.h"
 #include "cli/json/json.h"
-#include "cli/url/url.h"
 
 namespace commands {
 
@@ -21,13 +21,6 @@ core::Result<http::Request> buildRestoreRequest(const service::Info& serviceInfo
                                                 const std::string& restorePoint,
                                                 const std::string& targetTimestamp,
                                                 const std::string& cfToken) {
-  if (!serviceInfo.KovoApiUrl) {
-    return core::Wrap("failed to create http request", core::Fail("no lifecycle API URL"));
-  }
-  url::URL& api = *serviceInfo.KovoApiUrl;
-  api.Path = url::JoinPath({api.Path, "service_instances", serviceInfo.GUID, "restore"});
-  api.RawPath.clear();
-
   Request body;
   body.PlanId = serviceInfo.PlanUniqueID;
   body.ServiceId = serviceInfo.ServiceUniqueID;
@@ -38,11 +31,12 @@ core::Result<http::Request> buildRestoreRequest(const service::Info& serviceInfo
   } else {
     body.BackupID = backupRef;
   }
-  auto request = http::NewRequest("POST", api.String(), body.JSON());
-  if (!request.ok()) return core::Wrap("failed to create http request", request.error());
-  request->Header.Set("Content-Type", "application/json");
-  request->Header.Set("Authorization", cfToken);
-  return request;
+  return NewLifecycleRequest(serviceInfo,
+                             {.method = "POST",
+                              .path = {"service_instances", serviceInfo.GUID, "restore"},
+                              .query = std::nullopt,
+                              .jsonBody = body.JSON()},
+                             cfToken);
 }
 
 core::Status Restore(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,
@@ -59,13 +53,7 @@ core::Status restore(const cf::Metadata& cfMetadata, const service::Info& servic
   auto request =
       buildRestoreRequest(serviceInfo, backupRef, restorePoint, targetTimestamp, cfMetadata.Token);
   if (!request.ok()) return request.error();
-  // The answer to an accepted request is not read; only a failure's body is.
-  request->ReadsBody = [](int status) { return status != 200; };
-  auto response = httpClient.Do(*request);
-  if (!response.ok()) {
-    return core::Wrap("http client failed request for " + request->URL.Shown(), response.error());
-  }
-  return parser.Parse(*response, nullptr);
+  return SendAndJudge(*request, httpClient, parser);
 }
 
 }  // namespace commands

@@ -5,23 +5,10 @@
 #include <memory>
 #include <optional>
 
-#include "tests/http/canned.h"
+#include "cli/commands/testing/fixtures.h"
 
 namespace commands {
 namespace {
-
-service::Info info(const char* base) {
-  service::Info i;
-  i.GUID = "g-1";
-  i.PlanUniqueID = "plan-1";
-  i.ServiceUniqueID = "svc-1";
-  auto u = url::Parse(base);
-  EXPECT_TRUE(u.ok()) << base;
-  if (u.ok()) i.KovoApiUrl = std::make_shared<url::URL>(*u);
-  return i;
-}
-
-using FakeClient = http::Canned<http::HTTPClient>;
 
 TEST(BuildRestoreRequestTest, ReferenceAndOptionsGoIntoTheBody) {
   struct Case {
@@ -40,8 +27,8 @@ TEST(BuildRestoreRequestTest, ReferenceAndOptionsGoIntoTheBody) {
        R"({"plan_id":"plan-1","service_id":"svc-1","backup_id":"ref","target_timestamp":"t1","restore_point":"latest"})"},
   };
   for (const auto& c : cases) {
-    auto request = buildRestoreRequest(info("https://api.example/v1?k=v"), "ref", c.restorePoint,
-                                       c.targetTime, "tok");
+    auto request = buildRestoreRequest(Instance("https://api.example/v1?k=v"), "ref",
+                                       c.restorePoint, c.targetTime, "tok");
     ASSERT_TRUE(request.ok()) << request.error().message;
     EXPECT_EQ(request->Body, c.want) << c.restorePoint;
     EXPECT_EQ(request->Method, "POST");
@@ -53,7 +40,7 @@ TEST(BuildRestoreRequestTest, ReferenceAndOptionsGoIntoTheBody) {
 }
 
 TEST(BuildRestoreRequestTest, IdentifiersAreEscapedAndEmptyOnesKept) {
-  service::Info i = info("https://api.example");
+  service::Info i = Instance("https://api.example");
   i.PlanUniqueID = "a\"b\\c<&>";
   i.ServiceUniqueID = "";
   auto request = buildRestoreRequest(i, "", "", "", "tok");
@@ -62,9 +49,9 @@ TEST(BuildRestoreRequestTest, IdentifiersAreEscapedAndEmptyOnesKept) {
 }
 
 TEST(RestoreTest, FailuresAndVerdicts) {
-  FakeClient refused(core::Fail("boom"));
-  auto got = Restore(cf::Metadata{"o", "s", "u", "tok"}, info("https://api.example"), "ref", "", "",
-                     refused);
+  CannedClient refused(core::Fail("boom"));
+  auto got = Restore(cf::Metadata{"o", "s", "u", "tok"}, Instance("https://api.example"), "ref", "",
+                     "", refused);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message,
             "http client failed request for https://api.example/service_instances/g-1/restore: "
@@ -74,14 +61,14 @@ TEST(RestoreTest, FailuresAndVerdicts) {
   http::Response accepted;
   accepted.StatusCode = 200;
   accepted.Body = "not json";
-  FakeClient ok(accepted);
-  EXPECT_TRUE(Restore(cf::Metadata{}, info("https://api.example"), "ref", "", "", ok).ok());
+  CannedClient ok(accepted);
+  EXPECT_TRUE(Restore(cf::Metadata{}, Instance("https://api.example"), "ref", "", "", ok).ok());
 
   http::Response conflict;
   conflict.StatusCode = 409;
   conflict.Body = R"({"user_message":"restore already running"})";
-  FakeClient busy(conflict);
-  got = Restore(cf::Metadata{}, info("https://api.example"), "ref", "", "", busy);
+  CannedClient busy(conflict);
+  got = Restore(cf::Metadata{}, Instance("https://api.example"), "ref", "", "", busy);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message, "failed, response: restore already running");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands/context_members.h"
+#include "cli/commands/lifecycle_request.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
 #include "cli/url/url.h"
@@ -13,18 +14,14 @@ namespace commands {
 
 core::Result<http::Request> buildGetStatusRequest(const service::Info& serviceInfo,
                                                   const std::string& cfToken) {
-  if (!serviceInfo.KovoApiUrl) {
-    return core::Wrap("failed to create http request", core::Fail("no lifecycle API URL"));
-  }
-  url::URL& api = *serviceInfo.KovoApiUrl;
-  api.Path = url::JoinPath({api.Path, "service_instances", serviceInfo.GUID, "status"});
-  api.RawPath.clear();
-  api.RawQuery = url::EncodeQuery(
-      {{"plan_id", {serviceInfo.PlanUniqueID}}, {"service_id", {serviceInfo.ServiceUniqueID}}});
-  auto request = http::NewRequest("GET", api.String());
-  if (!request.ok()) return core::Wrap("failed to create http request", request.error());
-  request->Header.Set("Authorization", cfToken);
-  return request;
+  return NewLifecycleRequest(
+      serviceInfo,
+      {.method = "GET",
+       .path = {"service_instances", serviceInfo.GUID, "status"},
+       .query = url::EncodeQuery({{"plan_id", {serviceInfo.PlanUniqueID}},
+                                  {"service_id", {serviceInfo.ServiceUniqueID}}}),
+       .jsonBody = std::nullopt},
+      cfToken);
 }
 
 void Status::Bind(json::Fields& f) {
@@ -88,15 +85,7 @@ core::Result<Status> getStatus(const cf::Metadata& cfMetadata, const service::In
   Status record;
   record.Metadata = cfMetadata;
   record.ServiceInstanceName = serviceInfo.Name;
-  ContextMembers dropped;
-  if (auto parsed = parser.Parse(*response,
-                                 [&record, &dropped](json::Fields& f) {
-                                   record.Bind(f);
-                                   dropped.Bind(f);
-                                 });
-      !parsed.ok()) {
-    return parsed.error();
-  }
+  if (auto parsed = ParseReport(parser, *response, record); !parsed.ok()) return parsed.error();
   return record;
 }
 

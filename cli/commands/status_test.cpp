@@ -8,18 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "cli/commands/testing/fixtures.h"
 #include "cli/console/color.h"
-#include "tests/http/canned.h"
 
 namespace commands {
 namespace {
 
 TEST(BuildGetStatusRequestTest, PlanAndServiceGoIntoTheQuery) {
-  service::Info i;
-  i.GUID = "g 1";
+  service::Info i = Instance("https://api.example/v1/?old#frag", "g 1");
   i.PlanUniqueID = "p+1";
   i.ServiceUniqueID = "s=1";
-  i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse("https://api.example/v1/?old#frag"));
   auto request = buildGetStatusRequest(i, "tok");
   ASSERT_TRUE(request.ok()) << request.error().message;
   EXPECT_EQ(request->URL.String(),
@@ -30,39 +28,15 @@ TEST(BuildGetStatusRequestTest, PlanAndServiceGoIntoTheQuery) {
   EXPECT_EQ(request->Header.Fields(), (std::vector<http::Header::Field>{{"Authorization", "tok"}}));
 }
 
-using CannedClient = http::Canned<http::HTTPClient>;
-
-http::Response answer(int code, std::string body) {
-  http::Response r;
-  r.StatusCode = code;
-  r.Body = std::move(body);
-  return r;
-}
-
-const cf::Metadata kContext{"acme", "dev", "alice", "bearer secret-token"};
 const char kHeading[] =
     "Getting status of service instance my-db in org acme / space dev as alice...\n";
 
-service::Info instance() {
-  service::Info i;
-  i.Name = "my-db";
-  i.GUID = "g-1";
-  i.PlanUniqueID = "plan-1";
-  i.ServiceUniqueID = "svc-1";
-  i.KovoApiUrl = std::make_shared<url::URL>(*url::Parse("https://api.example"));
-  return i;
-}
+service::Info instance() { return Instance(); }
 
-class GetStatusTest : public ::testing::Test {
+class GetStatusTest : public QuietConsoleTest {
  protected:
-  void SetUp() override {
-    unsetenv("CF_TRACE");
-    console::SetColor(false);
-  }
-  void TearDown() override { console::SetColor(false); }
-
   static core::Result<Status> Get(const std::string& body) {
-    CannedClient client(answer(200, body));
+    CannedClient client(Answer(200, body));
     return GetStatus(kContext, instance(), client);
   }
 
@@ -204,12 +178,12 @@ TEST_F(GetStatusTest, FailuresCarryTheirContext) {
   } cases[] = {
       {"send fails", core::Fail("tls: handshake failure"), true,
        "failed to GET status for service instance \"my-db\": tls: handshake failure"},
-      {"server message", answer(500, R"({"user_message": "instance is locked"})"), true,
+      {"server message", Answer(500, R"({"user_message": "instance is locked"})"), true,
        "failed, response: instance is locked"},
-      {"empty server message", answer(500, R"({"user_message": ""})"), true,
+      {"empty server message", Answer(500, R"({"user_message": ""})"), true,
        "failed due to server error, status code: 500"},
-      {"no content", answer(204, ""), true, "failed due to server error, status code: 204"},
-      {"no URL", answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+      {"no content", Answer(204, ""), true, "failed due to server error, status code: 204"},
+      {"no URL", Answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
   };
   for (auto& c : cases) {
     CannedClient client(c.answer);
@@ -227,22 +201,8 @@ TEST_F(GetStatusTest, FailuresCarryTheirContext) {
   }
 }
 
-// Gives a fixed verdict without looking at the response.
-class FixedParser : public ResponseParser {
- public:
-  explicit FixedParser(core::Status verdict) : verdict_(std::move(verdict)) {}
-  core::Status Parse(const http::Response&, const Target& v) const override {
-    hadTarget = static_cast<bool>(v);
-    return verdict_;
-  }
-  mutable bool hadTarget = false;
-
- private:
-  core::Status verdict_;
-};
-
 TEST_F(GetStatusTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
-  CannedClient client(answer(200, R"({"status": "Backup done"})"));
+  CannedClient client(Answer(200, R"({"status": "Backup done"})"));
   FixedParser parser(core::Fail("judged: no"));
   auto status = getStatus(kContext, instance(), client, parser);
   ASSERT_FALSE(status.ok());

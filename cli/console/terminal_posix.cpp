@@ -1,5 +1,4 @@
 // POSIX implementation of the terminal seam (termios and ioctl).
-#ifndef _WIN32
 
 #ifdef __APPLE__
 #include <crt_externs.h>
@@ -22,7 +21,7 @@ namespace console {
 namespace {
 
 std::string ErrorText(const char* what, int error) {
-  return std::string(what) + ": " + strerror(error);
+  return std::string(what) + ": " + core::ErrnoMessage(error);
 }
 
 // State of the one raw-mode terminal; read by the signal handler, so kept
@@ -183,5 +182,3 @@ void RawMode::Restore() {
 }
 
 }  // namespace console
-
-#endif  // _WIN32

@@ -1,5 +1,4 @@
 // Windows implementation of the terminal seam (console API).
-#ifdef _WIN32
 
 #include <fcntl.h>
 #include <io.h>
@@ -267,5 +266,3 @@ void RawMode::Restore() {
 }
 
 }  // namespace console
-
-#endif  // _WIN32

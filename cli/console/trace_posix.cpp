@@ -1,5 +1,4 @@
 // POSIX part of the trace file: directory creation and opening.
-#ifndef _WIN32
 
 #include <errno.h>
 #include <fcntl.h>
@@ -91,5 +90,3 @@ core::Result<int> OpenTraceFile(const std::string& path) {
 }
 
 }  // namespace console
-
-#endif  // _WIN32

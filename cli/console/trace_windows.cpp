@@ -1,5 +1,4 @@
 // Windows part of the trace file: directory creation and opening.
-#ifdef _WIN32
 
 #include <fcntl.h>
 #include <io.h>
@@ -7,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "cli/console/trace.h"
+#include "cli/core/system_error.h"
 #include "cli/core/utf16.h"
 
 namespace console {
@@ -32,10 +31,8 @@ core::Result<int> OpenTraceFile(const std::string& path) {
   const errno_t error = _wsopen_s(&fd, reinterpret_cast<const wchar_t*>(name.c_str()),
                                   _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                                   _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0) return core::Fail("open " + path + ": " + std::strerror(error));
+  if (error != 0) return core::Fail("open " + path + ": " + core::ErrnoMessage(error));
   return fd;
 }
 
 }  // namespace console
-
-#endif  // _WIN32

@@ -1,6 +1,4 @@
 // POSIX implementation of the environment reads: the bytes as they are.
-#ifndef _WIN32
-
 #include <cstdlib>
 
 #include "cli/core/environment.h"
@@ -14,5 +12,3 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 
 }  // namespace core
-
-#endif  // _WIN32

@@ -1,7 +1,5 @@
 // Windows implementation of the environment reads: the UTF-16 environment,
 // converted to UTF-8.
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include "cli/core/environment.h"
@@ -32,5 +30,3 @@ std::optional<std::string> GetEnv(const char* name) {
 }
 
 }  // namespace core
-
-#endif  // _WIN32

@@ -13,6 +13,8 @@ std::string InSentence(std::string text) {
   return text;
 }
 
-std::string ErrnoText(int error) { return InSentence(std::strerror(error)); }
+std::string ErrnoMessage(int error) { return std::strerror(error); }
+
+std::string ErrnoText(int error) { return InSentence(ErrnoMessage(error)); }
 
 }  // namespace core

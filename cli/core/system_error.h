@@ -14,4 +14,11 @@ std::string InSentence(std::string text);
 // The C library's text for an errno value, inside a sentence.
 std::string ErrnoText(int error);
 
+// The C library's text for an errno value, as it gives it.
+std::string ErrnoMessage(int error);
+
+// Windows only: the system's text for a Windows error code, without its
+// trailing line end; empty when the system has none.
+std::string WindowsErrorText(unsigned long error);
+
 }  // namespace core

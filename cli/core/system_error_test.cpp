@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace core {
 namespace {
@@ -27,7 +26,12 @@ TEST(SystemErrorTest, TextsReadInsideASentence) {
        "chec"},
   };
   for (const auto& c : cases) EXPECT_EQ(InSentence(c.text), c.want) << c.text;
-  EXPECT_EQ(ErrnoText(ENOENT), InSentence(std::strerror(ENOENT)));
+}
+
+TEST(SystemErrorTest, ErrnoTextsAreTheCLibrarysInsideASentence) {
+  EXPECT_EQ(ErrnoMessage(ENOENT), "No such file or directory");
+  EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
+  EXPECT_EQ(ErrnoText(ECONNREFUSED), "connection refused");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The sink of an response's body: collects the bytes as they arrive, inflates
+// The sink of a response's body: collects the bytes as they arrive, inflates
 // them when the response is gzip-encoded, and stops past the body limit. The
 // limit holds twice: for the decoded bytes (a small gzip bomb) and for the
 // bytes read off the wire, framing included (gzip that decodes to nothing,
@@ -15,7 +15,7 @@
 
 namespace http {
 
-// The most bytes of an response body: decoded, and as read off the wire.
+// The most bytes of a response body: decoded, and as read off the wire.
 inline constexpr size_t kMaxBodyBytes = size_t{256} << 20;
 
 class BodySink {

@@ -5,6 +5,7 @@
 #include "cli/core/environment.h"
 #include "cli/http/proxy.h"
 #include "cli/http/transport.h"
+#include "kovo_version.h"
 
 namespace http {
 
@@ -23,6 +24,7 @@ core::Result<Response> HTTP::Do(const Request& request) {
 HTTP New(bool allowUnencrypted, bool skipTLSValidation) {
   TransportOptions options;
   options.skipTLSValidation = skipTLSValidation;
+  options.userAgent = std::string("kovo/") + build_info::kVersion;
   if (auto file = core::GetEnv("SSL_CERT_FILE")) options.caFile = std::move(*file);
   if (auto dir = core::GetEnv("SSL_CERT_DIR")) options.caPath = std::move(*dir);
   options.proxy = [](const url::URL& target) { return EnvironmentProxy().ProxyFor(target); };

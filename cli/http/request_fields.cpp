@@ -1,7 +1,5 @@
 #include "cli/http/request_fields.h"
 
-#include "kovo_version.h"
-
 namespace http {
 
 std::string Base64(std::string_view in) {
@@ -61,12 +59,7 @@ std::string RequestTarget(const url::URL& u, bool viaProxy) {
   return out;
 }
 
-const std::string& DefaultUserAgent() {
-  static const std::string agent = std::string("kovo/") + build_info::kVersion;
-  return agent;
-}
-
-Header RequestFields(const Request& request) {
+Header RequestFields(const Request& request, std::string_view userAgent) {
   const url::URL& u = request.URL;
   Header fields;
   fields.Set("Host", HostField(u));
@@ -74,7 +67,9 @@ Header RequestFields(const Request& request) {
     if (name != "Host") fields.Add(name, value);
   }
   // The client names itself unless the caller did.
-  if (!request.Header.Get("User-Agent")) fields.Set("User-Agent", DefaultUserAgent());
+  if (!request.Header.Get("User-Agent") && !userAgent.empty()) {
+    fields.Set("User-Agent", std::string(userAgent));
+  }
   if (u.User && !request.Header.Get("Authorization")) {
     fields.Set("Authorization", "Basic " + Base64(u.User->username + ":" + u.User->password));
   }

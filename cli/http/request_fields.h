@@ -13,14 +13,11 @@
 
 namespace http {
 
-// The "User-Agent" sent when a request sets none: "kovo/<version>".
-const std::string& DefaultUserAgent();
-
 // The fields of one request in the order they are sent: "Host" first, the
-// caller's fields, then the defaults the caller did not set ("User-Agent",
-// Basic "Authorization" from the URL's user part, "Accept-Encoding: gzip"
-// unless an encoding or a range was asked for).
-Header RequestFields(const Request& request);
+// caller's fields, then the defaults the caller did not set ("User-Agent"
+// as given, none when it is empty; Basic "Authorization" from the URL's user
+// part; "Accept-Encoding: gzip" unless an encoding or a range was asked for).
+Header RequestFields(const Request& request, std::string_view userAgent);
 
 // The fields as written: the caller's "Content-Length", "Transfer-Encoding"
 // and "Connection" left out (the length is the body's own), then

@@ -15,14 +15,13 @@ std::string fields(const char* urlText, const std::vector<Header::Field>& set) {
   if (!r.ok()) return "";
   for (const auto& [name, value] : set) r->Header.Add(name, value);
   std::string out;
-  const Header sent = RequestFields(*r);
+  const Header sent = RequestFields(*r, "kovo/1.2.3");
   for (const auto& [name, value] : sent.Fields()) out += name + ": " + value + "\n";
   return out;
 }
 
 TEST(RequestFieldsTest, HostFirstCallerNextDefaultsLast) {
-  const std::string agent = "User-Agent: " + DefaultUserAgent() + "\n";
-  EXPECT_EQ(DefaultUserAgent().rfind("kovo/", 0), 0u);
+  const std::string agent = "User-Agent: kovo/1.2.3\n";
   struct Case {
     const char* url;
     std::vector<Header::Field> set;

@@ -49,7 +49,11 @@ core::Result<Response> RedirectingClient::send(const Request& request) {
     if (!chosen.ok()) return chosen.error();
     proxy = std::move(chosen).value();
   }
-  const RoundTrip trip{request.Method,   u, RequestFields(request), request.Body, std::move(proxy),
+  const RoundTrip trip{request.Method,
+                       u,
+                       RequestFields(request, options_.userAgent),
+                       request.Body,
+                       std::move(proxy),
                        request.ReadsBody};
   return roundTripper_->Send(trip);
 }

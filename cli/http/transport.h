@@ -25,6 +25,8 @@ struct TransportOptions : ConnectionSettings {
   std::function<core::Result<std::string>(const url::URL&)> proxy;
   // Asked before a redirect is followed; a failure ends the request.
   std::function<core::Status(const url::URL& next)> checkRedirect;
+  // The "User-Agent" of a request that names none ("" sends none).
+  std::string userAgent;
 };
 
 std::shared_ptr<HTTPClient> NewTransport(TransportOptions options);

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "tests/http/canned.h"
+#include "cli/http/testing/canned.h"
 
 namespace kovo {
 namespace {

@@ -10,4 +10,11 @@ namespace net {
 bool ParseIPv4(const std::string& text, std::array<unsigned char, 4>& out);
 bool ParseIPv6(const std::string& text, std::array<unsigned char, 16>& out);
 
+namespace detail {
+
+// The system's inet_pton: an IPv6 address when v6, else IPv4, into out.
+bool SystemInetPton(bool v6, const std::string& text, unsigned char* out);
+
+}  // namespace detail
+
 }  // namespace net

@@ -5,14 +5,10 @@
 
 #include "cli/net/ip_address.h"
 
-namespace net {
+namespace net::detail {
 
-bool ParseIPv4(const std::string& text, std::array<unsigned char, 4>& out) {
-  return inet_pton(AF_INET, text.c_str(), out.data()) == 1;
+bool SystemInetPton(bool v6, const std::string& text, unsigned char* out) {
+  return inet_pton(v6 ? AF_INET6 : AF_INET, text.c_str(), out) == 1;
 }
 
-bool ParseIPv6(const std::string& text, std::array<unsigned char, 16>& out) {
-  return inet_pton(AF_INET6, text.c_str(), out.data()) == 1;
-}
-
-}  // namespace net
+}  // namespace net::detail

@@ -21,7 +21,7 @@ namespace net {
 core::Result<std::vector<boost::asio::ip::address>> ResolveHost(const std::string& host);
 
 // The lookup of a name that is neither a literal nor "localhost", by the
-// platform's half (resolver_cares.cpp or resolver_system.cpp).
+// platform's half (resolver_cares_linux.cpp or resolver_system_darwin.cpp).
 core::Result<std::vector<boost::asio::ip::address>> LookUpName(const std::string& name);
 
 }  // namespace net

@@ -16,15 +16,6 @@ constexpr size_t kChunk = 64 * 1024;
 std::string Num(uint64_t n) { return std::to_string(n); }
 std::string Num(int64_t n) { return std::to_string(n); }
 
-WireType BuiltinStruct(TypeId id, std::string name, std::vector<FieldType> fields) {
-  WireType type;
-  type.kind = WireType::Kind::Struct;
-  type.id = id;
-  type.name = std::move(name);
-  type.fields = std::move(fields);
-  return type;
-}
-
 int64_t IntField(const Value& record, std::string_view name) {
   const Value* field = FindField(record, name);
   if (field == nullptr || field->kind != Value::Kind::Int) return 0;
@@ -57,31 +48,31 @@ core::Result<size_t> BufferReader::Read(char* dst, size_t n) {
 
 Decoder::Decoder(Reader& reader) : reader_(reader) {
   // The descriptions of types are themselves gob structs with fixed ids.
-  types_[kWireType] = BuiltinStruct(kWireType, "wireType",
-                                    {{"ArrayT", kArrayType},
-                                     {"SliceT", kSliceType},
-                                     {"StructT", kStructType},
-                                     {"MapT", kMapType},
-                                     {"GobEncoderT", kGobEncoderType},
-                                     {"BinaryMarshalerT", kGobEncoderType},
-                                     {"TextMarshalerT", kGobEncoderType}});
-  types_[kArrayType] = BuiltinStruct(kArrayType, "arrayType",
-                                     {{"CommonType", kCommonType}, {"Elem", kInt}, {"Len", kInt}});
-  types_[kCommonType] = BuiltinStruct(kCommonType, "CommonType", {{"Name", kString}, {"Id", kInt}});
+  types_[kWireType] = StructType(kWireType, "wireType",
+                                 {{"ArrayT", kArrayType},
+                                  {"SliceT", kSliceType},
+                                  {"StructT", kStructType},
+                                  {"MapT", kMapType},
+                                  {"GobEncoderT", kGobEncoderType},
+                                  {"BinaryMarshalerT", kGobEncoderType},
+                                  {"TextMarshalerT", kGobEncoderType}});
+  types_[kArrayType] = StructType(kArrayType, "arrayType",
+                                  {{"CommonType", kCommonType}, {"Elem", kInt}, {"Len", kInt}});
+  types_[kCommonType] = StructType(kCommonType, "CommonType", {{"Name", kString}, {"Id", kInt}});
   types_[kSliceType] =
-      BuiltinStruct(kSliceType, "sliceType", {{"CommonType", kCommonType}, {"Elem", kInt}});
-  types_[kStructType] = BuiltinStruct(kStructType, "structType",
-                                      {{"CommonType", kCommonType}, {"Field", kFieldTypeSlice}});
-  types_[kFieldType] = BuiltinStruct(kFieldType, "fieldType", {{"Name", kString}, {"Id", kInt}});
+      StructType(kSliceType, "sliceType", {{"CommonType", kCommonType}, {"Elem", kInt}});
+  types_[kStructType] = StructType(kStructType, "structType",
+                                   {{"CommonType", kCommonType}, {"Field", kFieldTypeSlice}});
+  types_[kFieldType] = StructType(kFieldType, "fieldType", {{"Name", kString}, {"Id", kInt}});
   WireType field_list;
   field_list.kind = WireType::Kind::Slice;
   field_list.id = kFieldTypeSlice;
   field_list.elem = kFieldType;
   types_[kFieldTypeSlice] = field_list;
-  types_[kMapType] = BuiltinStruct(kMapType, "mapType",
-                                   {{"CommonType", kCommonType}, {"Key", kInt}, {"Elem", kInt}});
+  types_[kMapType] =
+      StructType(kMapType, "mapType", {{"CommonType", kCommonType}, {"Key", kInt}, {"Elem", kInt}});
   types_[kGobEncoderType] =
-      BuiltinStruct(kGobEncoderType, "gobEncoderType", {{"CommonType", kCommonType}});
+      StructType(kGobEncoderType, "gobEncoderType", {{"CommonType", kCommonType}});
 }
 
 bool Decoder::Fail(std::string message) {

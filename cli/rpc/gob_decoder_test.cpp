@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/rpc/gob_encoder.h"
+#include "cli/rpc/testing/describe.h"
 
 namespace rpc::gob {
 namespace {

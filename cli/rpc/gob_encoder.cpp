@@ -82,15 +82,6 @@ void PutCommand(std::string& out, const Command& command) {
   f.End();
 }
 
-WireType StructOf(TypeId id, std::string name, std::vector<FieldType> fields) {
-  WireType type;
-  type.kind = WireType::Kind::Struct;
-  type.id = id;
-  type.name = std::move(name);
-  type.fields = std::move(fields);
-  return type;
-}
-
 }  // namespace
 
 std::string DefinitionBody(const WireType& type) {
@@ -156,7 +147,8 @@ void Encoder::RequestHeader(std::string_view service_method, uint64_t seq) {
   TypeId id = 0;
   if (!Known("Request", id)) {
     id = NewId("Request");
-    Message(DefinitionBody(StructOf(id, "Request", {{"ServiceMethod", kString}, {"Seq", kUint}})));
+    Message(
+        DefinitionBody(StructType(id, "Request", {{"ServiceMethod", kString}, {"Seq", kUint}})));
   }
   std::string body;
   PutInt(body, id);
@@ -212,24 +204,24 @@ void Encoder::Metadata(const PluginMetadata& record) {
     TypeId usage = NewId("Usage");
     TypeId options = NewId("map[string]string");
     TypeId commands = NewId("[]plugin.Command");
-    Message(DefinitionBody(StructOf(id, "PluginMetadata",
-                                    {{"Name", kString},
-                                     {"Version", version},
-                                     {"LibraryVersion", version},
-                                     {"MinCliVersion", version},
-                                     {"Commands", commands}})));
+    Message(DefinitionBody(StructType(id, "PluginMetadata",
+                                      {{"Name", kString},
+                                       {"Version", version},
+                                       {"LibraryVersion", version},
+                                       {"MinCliVersion", version},
+                                       {"Commands", commands}})));
     Message(DefinitionBody(
-        StructOf(version, "VersionType", {{"Major", kInt}, {"Minor", kInt}, {"Build", kInt}})));
+        StructType(version, "VersionType", {{"Major", kInt}, {"Minor", kInt}, {"Build", kInt}})));
     WireType list;
     list.kind = WireType::Kind::Slice;
     list.id = commands;
     list.name = "[]plugin.Command";
     list.elem = command;
     Message(DefinitionBody(list));
-    Message(DefinitionBody(StructOf(
+    Message(DefinitionBody(StructType(
         command, "Command",
         {{"Name", kString}, {"Alias", kString}, {"HelpText", kString}, {"UsageDetails", usage}})));
-    Message(DefinitionBody(StructOf(usage, "Usage", {{"Usage", kString}, {"Options", options}})));
+    Message(DefinitionBody(StructType(usage, "Usage", {{"Usage", kString}, {"Options", options}})));
     WireType map;
     map.kind = WireType::Kind::Map;
     map.id = options;

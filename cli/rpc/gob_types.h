@@ -53,4 +53,7 @@ struct WireType {
   std::vector<FieldType> fields;  // Struct
 };
 
+// The description of a struct type with these fields, in their order.
+WireType StructType(TypeId id, std::string name, std::vector<FieldType> fields);
+
 }  // namespace rpc::gob

@@ -1,5 +1,4 @@
 // POSIX implementation of the host connection.
-#ifndef _WIN32
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -89,5 +88,3 @@ core::Result<size_t> Connection::Read(char* dst, size_t n) {
 }
 
 }  // namespace rpc
-
-#endif  // _WIN32

@@ -1,11 +1,11 @@
 // Windows implementation of the host connection (Winsock).
-#ifdef _WIN32
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <string>
 
+#include "cli/core/system_error.h"
 #include "cli/rpc/loopback.h"
 
 namespace rpc {
@@ -14,13 +14,7 @@ namespace {
 
 // The system's text for a Winsock error, without its trailing line end.
 std::string ErrorText(int error) {
-  char buffer[512] = {0};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
-  std::string text(buffer, n);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
+  std::string text = core::WindowsErrorText(static_cast<unsigned long>(error));
   if (text.empty()) text = "Winsock error " + std::to_string(error);
   return text;
 }
@@ -83,5 +77,3 @@ core::Result<size_t> Connection::Read(char* dst, size_t n) {
 }
 
 }  // namespace rpc
-
-#endif  // _WIN32

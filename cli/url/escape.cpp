@@ -17,23 +17,32 @@ core::Error EscapeError(std::string_view escape) {
 
 }  // namespace
 
+bool IsSubDelim(char c) {
+  switch (c) {
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool ShouldEscape(unsigned char c, Mode mode) {
   if (core::ascii::IsLetter(static_cast<char>(c)) || core::ascii::IsDigit(static_cast<char>(c))) {
     return false;
   }
   if (mode == Mode::Host || mode == Mode::Zone) {
+    if (IsSubDelim(static_cast<char>(c))) return false;
     switch (c) {
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
       case ':':
       case '[':
       case ']':
@@ -150,19 +159,9 @@ core::Result<std::string> Unescape(std::string_view s, Mode mode) {
 
 bool ValidEncoded(std::string_view text, Mode mode) {
   for (const char ch : text) {
+    if (IsSubDelim(ch)) continue;
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
       case ':':
       case '@':
       case '[':

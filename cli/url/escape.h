@@ -21,6 +21,9 @@ enum class Mode {
   Unreserved
 };
 
+// The sub-delimiters of a URL: "!$&'()*+,;=".
+bool IsSubDelim(char c);
+
 bool ShouldEscape(unsigned char c, Mode mode);
 
 // Percent-encodes every byte the mode escapes; in query components a space

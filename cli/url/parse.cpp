@@ -7,6 +7,7 @@
 #include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/url/escape.h"
+#include "cli/url/port.h"
 #include "cli/url/url.h"
 
 namespace url {
@@ -41,16 +42,7 @@ core::Result<std::pair<std::string, std::string_view>> SplitScheme(std::string_v
   return std::pair<std::string, std::string_view>{"", raw};
 }
 
-bool ValidOptionalPort(std::string_view port) {
-  if (port.empty()) return true;
-  if (port[0] != ':') return false;
-  for (const char c : port.substr(1)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-core::Error InvalidPort(std::string_view port) {
+core::Error PortAfterHostError(std::string_view port) {
   return core::Fail("invalid port " + core::Quote(port) + " after host");
 }
 
@@ -59,7 +51,7 @@ core::Result<std::string> ParseHost(std::string_view host) {
     const size_t close = host.rfind(']');
     if (close == std::string_view::npos) return core::Fail("missing ']' in host");
     const std::string_view port = host.substr(close + 1);
-    if (!ValidOptionalPort(port)) return InvalidPort(port);
+    if (!detail::ValidOptionalPort(port)) return PortAfterHostError(port);
     // An IPv6 zone ("%25" after the address) has its own escape rules.
     const size_t zone = host.substr(0, close).find("%25");
     if (zone != std::string_view::npos) {
@@ -73,31 +65,20 @@ core::Result<std::string> ParseHost(std::string_view host) {
     }
   } else if (const size_t colon = host.rfind(':'); colon != std::string_view::npos) {
     const std::string_view port = host.substr(colon);
-    if (!ValidOptionalPort(port)) return InvalidPort(port);
+    if (!detail::ValidOptionalPort(port)) return PortAfterHostError(port);
   }
   return detail::Unescape(host, Mode::Host);
 }
 
 bool ValidUserinfo(std::string_view s) {
   for (const char c : s) {
-    if (core::ascii::IsLetter(c) || core::ascii::IsDigit(c)) continue;
+    if (core::ascii::IsLetter(c) || core::ascii::IsDigit(c) || detail::IsSubDelim(c)) continue;
     switch (c) {
       case '-':
       case '.':
       case '_':
       case ':':
       case '~':
-      case '!':
-      case '$':
-      case '&':
-      case '\'':
-      case '(':
-      case ')':
-      case '*':
-      case '+':
-      case ',':
-      case ';':
-      case '=':
       case '%':
       case '@':
         continue;

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "cli/url/escape.h"
+#include "cli/url/port.h"
 #include "cli/url/url.h"
 
 namespace url {
@@ -22,21 +23,12 @@ std::string EscapedFragment(const URL& u) {
   return detail::Escape(u.Fragment, Mode::Fragment);
 }
 
-bool ValidOptionalPort(std::string_view port) {
-  if (port.empty()) return true;
-  if (port[0] != ':') return false;
-  for (const char c : port.substr(1)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // Host and port of "host:port", the brackets of an IPv6 address removed.
 std::pair<std::string, std::string> SplitHostPort(std::string_view host_port) {
   std::string_view host = host_port;
   std::string_view port;
   const size_t colon = host.rfind(':');
-  if (colon != std::string_view::npos && ValidOptionalPort(host.substr(colon))) {
+  if (colon != std::string_view::npos && detail::ValidOptionalPort(host.substr(colon))) {
     port = host.substr(colon + 1);
     host = host.substr(0, colon);
   }

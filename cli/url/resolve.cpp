@@ -1,35 +1,17 @@
-#include <optional>
 #include <string>
 
-#include "cli/core/ascii.h"
+#include "cli/url/escape.h"
 #include "cli/url/url.h"
 
 namespace url {
 namespace {
 
-// Percent escapes resolved; nothing for a "%" without two hex digits.
-std::optional<std::string> UnescapePath(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '%') {
-      out += s[i];
-      continue;
-    }
-    if (i + 2 >= s.size()) return std::nullopt;
-    const int hi = core::ascii::HexValue(s[i + 1]), lo = core::ascii::HexValue(s[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
 // Sets the path from its escaped form, keeping that form when it is not the
 // default encoding.
 void SetEscapedPath(URL& u, const std::string& escaped) {
-  auto path = UnescapePath(escaped);
-  if (!path) return;
+  // Left as it was when a "%" lacks its two hex digits.
+  auto path = detail::Unescape(escaped, detail::Mode::Path);
+  if (!path.ok()) return;
   u.Path = *path;
   u.RawPath = PathEscape(*path) == escaped ? "" : escaped;
 }

@@ -21,10 +21,9 @@ import (
 	"regexp"
 	"sort"
 	"strings"
-)
 
-// Wine's own lines on standard error, also inside a quoted Go string.
-var wineLine = regexp.MustCompile(`wine client error:|(^|[^A-Za-z0-9])([0-9a-f]{4}:)?(err|fixme):[a-z0-9_]+:`)
+	winelines "kovotests/wine"
+)
 
 func main() {
 	failures := flag.String("failures", "", "file for the failed tests")
@@ -82,7 +81,7 @@ func scan(in io.Reader, out io.Writer) (ran []string, failed map[string]bool, wi
 					failed[name] = true
 				}
 			default:
-				if current != "" && wineLine.MatchString(text) {
+				if current != "" && winelines.ShowsOwnLine(text) {
 					wine[current] = true
 				}
 			}

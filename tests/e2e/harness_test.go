@@ -9,7 +9,8 @@
 //	KOVO_FAKEAPI   the fake lifecycle API (default: TestMain builds ../fakeapi)
 //	KOVO_HOSTCALL  a client of single host operations (tests that need it
 //	               skip without it)
-//	KOVO_VERSION   the version text the plugin was built with (default 0.9.0)
+//	KOVO_VERSION   the version text the plugin was built with (default: the
+//	               repository's VERSION file)
 //	KOVO_FAKEAPI_AUTHORITY  one authority file for every fake API whose
 //	               certificate the plugin is meant to trust (see space_test.go)
 //

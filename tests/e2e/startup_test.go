@@ -25,22 +25,24 @@ const usage = "cf kovo marketplace\n" +
 	"       [--unencrypted]\n"
 
 // defaultVersion is the version text of a build that sets none: the
-// repository's VERSION file (go test runs in the package's folder), or the
-// release it stood at before the file existed.
-func defaultVersion() string {
-	if data, err := os.ReadFile(filepath.Join("..", "..", "VERSION")); err == nil {
-		if text := strings.TrimSpace(string(data)); text != "" {
-			return text
-		}
+// repository's VERSION file (go test runs in the package's folder).
+func defaultVersion(t *testing.T) string {
+	data, err := os.ReadFile(filepath.Join("..", "..", "VERSION"))
+	if err != nil {
+		t.Fatalf("no KOVO_VERSION and no VERSION file: %v", err)
 	}
-	return "0.9.0"
+	text := strings.TrimSpace(string(data))
+	if text == "" {
+		t.Fatalf("no KOVO_VERSION and an empty VERSION file")
+	}
+	return text
 }
 
 // builtVersion is the triple the build's version text stands for.
 func builtVersion(t *testing.T) plugin.VersionType {
 	text := os.Getenv("KOVO_VERSION")
 	if text == "" {
-		text = defaultVersion()
+		text = defaultVersion(t)
 	}
 	if text == "built from source" {
 		return plugin.VersionType{Build: 1}

@@ -13,6 +13,7 @@
 
 #include "cli/rpc/gob_decoder.h"
 #include "cli/rpc/gob_encoder.h"
+#include "cli/rpc/testing/describe.h"
 
 namespace {
 

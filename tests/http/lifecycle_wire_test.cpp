@@ -17,6 +17,7 @@
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
 #include "cli/commands/status.h"
+#include "cli/commands/testing/fixtures.h"
 #include "cli/http/client.h"
 #include "cli/http/transport.h"
 #include "cli/kovo/client.h"
@@ -32,17 +33,7 @@ using testing::StartsWith;
 
 const cf::Metadata kUser{"org", "space", "user", "bearer tok"};
 
-service::Info info(const std::string& base) {
-  service::Info i;
-  i.Name = "my-db";
-  i.GUID = "g-1";
-  i.PlanUniqueID = "plan-1";
-  i.ServiceUniqueID = "svc-1";
-  auto u = url::Parse(base);
-  EXPECT_TRUE(u.ok()) << base;
-  if (u.ok()) i.KovoApiUrl = std::make_shared<url::URL>(*u);
-  return i;
-}
+service::Info info(const std::string& base) { return commands::Instance(base); }
 
 std::string message(const core::Status& s) { return s.ok() ? "OK" : s.error().message; }
 

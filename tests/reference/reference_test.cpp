@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/restore.h"
 #include "cli/core/quote.h"
 #include "cli/json/json.h"
 #include "cli/url/url.h"
@@ -214,14 +215,13 @@ TEST(DifferentialTest, RestoreBodyMatchesMarshalWithOmitempty) {
     inputs.push_back({"marshal", fields});
   }
   Compare("marshal", inputs, [](const Input& in) {
-    json::ObjectWriter w;
-    w.Text("plan_id", in.args[0]);
-    w.Text("service_id", in.args[1]);
-    w.OptionalText("backup_id", in.args[2]);
-    w.OptionalText("target_timestamp", in.args[3]);
-    w.OptionalText("restore_point", in.args[4]);
-    w.OptionalText("source_service_instance_guid", in.args[5]);
-    return w.Finish();
+    const commands::Request body{.PlanId = in.args[0],
+                                 .ServiceId = in.args[1],
+                                 .BackupID = in.args[2],
+                                 .TargetTimestamp = in.args[3],
+                                 .RestorePoint = in.args[4],
+                                 .SourceServiceInstanceGUID = in.args[5]};
+    return body.JSON();
   });
 }
 

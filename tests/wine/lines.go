@@ -11,11 +11,23 @@ import (
 	"testing"
 )
 
-// ownLine matches a line that Wine itself writes to standard error (its
-// client's socket errors, its modules' err:/fixme:/warn: channels), never a
-// program's: the program writes each of its lines whole, so Wine's lines
-// stand alone.
-var ownLine = regexp.MustCompile(`^(wine client error:|[0-9a-f]{4}:(err|fixme|warn):)`)
+// ownStart is how a line that Wine itself writes to standard error begins:
+// its client's socket errors, or a message of one of its modules on the
+// err, fixme or warn class ("0024:err:module:..."; the thread id is left out
+// when Wine is told so).
+const ownStart = `(wine client error:|([0-9a-f]{4}:)?(err|fixme|warn):[a-z0-9_]+:)`
+
+// ownLine matches a line of Wine's own, never a program's: the program
+// writes each of its lines whole, so Wine's lines stand alone.
+var ownLine = regexp.MustCompile(`^` + ownStart)
+
+// ownLineWithin finds a line of Wine's own anywhere in a text, also where a
+// test's log quotes standard error as a Go string ("...\n0024:err:...").
+var ownLineWithin = regexp.MustCompile(`(^|[^A-Za-z0-9])` + ownStart)
+
+// ShowsOwnLine reports whether a text, such as a line of a test's output,
+// holds a line of Wine's own.
+func ShowsOwnLine(text string) bool { return ownLineWithin.MatchString(text) }
 
 // WithoutOwnLines splits a standard error text into the program's lines
 // (kept, in order) and Wine's own (dropped).
