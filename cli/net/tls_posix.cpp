@@ -6,6 +6,7 @@
 #include "cli/core/quote.h"
 #include "cli/net/dial.h"
 #include "cli/net/ip_address.h"
+#include "cli/net/root_store.h"
 #include "cli/net/roots.h"
 #include "cli/net/tls.h"
 
@@ -37,21 +38,10 @@ core::Result<ssl::context*> TLSContext::Get() {
 }
 
 core::Status TLSContext::loadRoots(SSL_CTX* c) {
-  auto checked = CheckRootSettings(settings_.caFile, settings_.caPath);
-  if (!checked.ok()) return checked.error();
-  std::string file = checked->file;
-  std::string dir = checked->dir;
-  if (file.empty() && dir.empty()) {
-    auto found = FindSystemRoots();
-    if (!found.ok()) return found.error();
-    file = found->file;
-    dir = found->dir;
-  }
-  if (SSL_CTX_load_verify_locations(c, file.empty() ? nullptr : file.c_str(),
-                                    dir.empty() ? nullptr : dir.c_str()) != 1) {
-    std::string where = file.empty() ? dir : dir.empty() ? file : file + " and " + dir;
-    return core::Fail("cannot load trusted root certificates from " + where);
-  }
+  X509_STORE* store = SSL_CTX_get_cert_store(c);
+  auto read = ReadRoots(settings_.caFile, settings_.caPath,
+                        [store](std::string_view pem) { return AddRoots(store, pem); });
+  if (!read.ok()) return read.error();
   return {};
 }
 
