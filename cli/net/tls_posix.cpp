@@ -1,6 +1,7 @@
 // OpenSSL settings and handshake failures of the POSIX connections.
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
 
 #include "cli/core/quote.h"
@@ -52,12 +53,22 @@ std::optional<std::string> PrepareHandshake(SSL* s, const std::string& host, boo
   std::array<unsigned char, 4> v4{};
   std::array<unsigned char, 16> v6{};
   if (ParseIPv4(address, v4) || ParseIPv6(address, v6)) ip = address;
-  if (!ip) SSL_set_tlsext_host_name(s, host.c_str());
+  // One final dot dropped, as Go does: "localhost." is sent and checked as "localhost".
+  std::string name = host;
+  if (!ip && name.size() > 1 && name.back() == '.') name.pop_back();
+  if (!ip) SSL_set_tlsext_host_name(s, name.c_str());
   if (verify) {
     if (ip) {
-      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s), ip->c_str());
+      // An IPv4-mapped address ("::ffff:127.0.0.1") is its IPv4 address.
+      constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+      std::string checked = *ip;
+      if (ip->find(':') != std::string::npos && std::equal(kMapped, kMapped + 12, v6.begin())) {
+        checked = std::to_string(v6[12]) + "." + std::to_string(v6[13]) + "." +
+                  std::to_string(v6[14]) + "." + std::to_string(v6[15]);
+      }
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s), checked.c_str());
     } else {
-      SSL_set1_host(s, host.c_str());
+      SSL_set1_host(s, name.c_str());
     }
   }
   return ip;
