@@ -152,7 +152,10 @@ core::Result<size_t> ReadRoots(const std::string& file, const std::string& dirs,
     std::sort(entries.begin(), entries.end());
     for (const auto& entry : entries) {
       // The bundle already read, often kept in the same directory.
-      if (!bundleTaken.empty() && realPath(entry.path()) == bundleTaken) continue;
+      if (!bundleTaken.empty() && entry.path().filename() == fs::path(bundleTaken).filename() &&
+          realPath(entry.path()) == bundleTaken) {
+        continue;
+      }
       if (readFile(entry.path(), data) == Read::ok) count += add(data);
     }
   }
