@@ -6,7 +6,10 @@
 # traced, in a root whose nsswitch.conf names NSS modules, as
 # scripts/release-check.sh does for the amd64 binary, with the emulator (a
 # static program itself) copied into each root.
-# binfmt_misc need not be registered: every run goes through qemu explicitly.
+# binfmt_misc need not be registered: every run goes through qemu explicitly,
+# with -L / (no interpreter prefix: without it qemu looks each path up under
+# its default prefix first and keeps a cache of them, hundreds of MiB for a
+# deep directory walk).
 # The six cases of TestAnswersAreBounded (256 MiB bodies: about 94 s of the
 # suite's 160 s under emulation on an idle machine) are left out, to keep the
 # step within 6 minutes; KOVO_ARM64_BOUNDED=1 runs them too.
@@ -43,7 +46,7 @@ mkdir "$work/bin" "$work/arm64"
 cp "$bin" "$work/arm64/kovo"
 cat >"$work/bin/kovo" <<WRAPPER
 #!/bin/sh
-exec "$qemu" "$work/arm64/kovo" "\$@"
+exec "$qemu" -L / "$work/arm64/kovo" "\$@"
 WRAPPER
 chmod +x "$work/bin/kovo"
 
@@ -51,7 +54,7 @@ export GOCACHE=${GOCACHE:-$top/build/go-cache} GOPATH=$top/build/go-path GOFLAGS
   GOPROXY=off CGO_ENABLED=0
 (cd tests && go test -c -o "$work/e2e.test" ./e2e)
 peers=(KOVO_FAKEHOST="$top/build/tests/kovo_fakehost" KOVO_FAKEAPI="$top/build/tests/lifecycle_fakeapi"
-  KOVO_VERSION="$version" KOVO_EMULATED=1)
+  KOVO_VERSION="$version")
 
 # The whole suite, selected by test name as scripts/wine-test.sh does.
 selection=.
@@ -91,9 +94,9 @@ if [ -n "\${SSL_CERT_FILE:-}" ]; then
 fi
 if [ -n "\${KOVO_TRACE_DIR:-}" ]; then
   strace -f -qq -o "\$KOVO_TRACE_DIR/run.\$\$" -e trace=execve,open,openat \
-    chroot "\$root" /qemu-aarch64-static /kovo "\$@"
+    chroot "\$root" /qemu-aarch64-static -L / /kovo "\$@"
 else
-  chroot "\$root" /qemu-aarch64-static /kovo "\$@"
+  chroot "\$root" /qemu-aarch64-static -L / /kovo "\$@"
 fi
 WRAPPER
 chmod +x "$work/kovo-in-root"
