@@ -6,8 +6,11 @@
 # traced, in a root whose nsswitch.conf names NSS modules, as
 # scripts/release-check.sh does for the amd64 binary, with the emulator (a
 # static program itself) copied into each root.
-# binfmt_misc need not be registered: every run goes through qemu explicitly.
-# Every -test.run selection must select tests that ran (scripts/common.sh).
+# binfmt_misc need not be registered: every run goes through qemu explicitly,
+# with -L / (no interpreter prefix: without it qemu looks each path up under
+# its default prefix first and keeps a cache of them, hundreds of MiB for a
+# deep directory walk). Every -test.run selection must select tests that ran
+# (scripts/common.sh).
 # The six cases of TestAnswersAreBounded (256 MiB bodies: about 94 s of the
 # suite's 160 s under emulation on an idle machine) are left out, to keep the
 # step within 6 minutes; KOVO_ARM64_BOUNDED=1 runs them too.
@@ -45,7 +48,7 @@ mkdir "$work/bin" "$work/arm64"
 cp "$bin" "$work/arm64/kovo"
 cat >"$work/bin/kovo" <<WRAPPER
 #!/bin/sh
-exec "$qemu" "$work/arm64/kovo" "\$@"
+exec "$qemu" -L / "$work/arm64/kovo" "\$@"
 WRAPPER
 chmod +x "$work/bin/kovo"
 
@@ -53,7 +56,7 @@ export GOCACHE=${GOCACHE:-$top/build/go-cache} GOPATH=$top/build/go-path GOFLAGS
   GOPROXY=off CGO_ENABLED=0
 (cd tests && go test -c -o "$work/e2e.test" ./e2e)
 peers=(KOVO_FAKEHOST="$top/build/tests/kovo_fakehost" KOVO_FAKEAPI="$top/build/tests/lifecycle_fakeapi"
-  KOVO_VERSION="$version" KOVO_EMULATED=1)
+  KOVO_VERSION="$version")
 
 # The whole suite, selected by test name as scripts/wine-test.sh does.
 selection=.

@@ -23,7 +23,7 @@ root_wrapper() {
   done
   local start=/kovo copy=""
   if [ -n "$emulator" ]; then
-    start="/$(basename "$emulator") /kovo"
+    start="/$(basename "$emulator") -L / /kovo"
     copy="cp \"$emulator\" \"\$root/$(basename "$emulator")\""
   fi
   cat >"$file" <<WRAPPER

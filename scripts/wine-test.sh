@@ -80,6 +80,7 @@ selections=(
   'TestSettingsFailClearly/cases/^(proxy_with_a_bad_escape_in_its_password|lower-case_proxy_with_a_bad_port|port_70000_direct|20-digit_port_direct|port_0_direct|port_70000_through_an_HTTP_proxy|proxy_on_port_70000)$'
   'TestHostileAnswers/^(gzip_of_empty_stored_blocks|gzip_as_a_transfer_coding|bare_LF_line_ends|chunk_extensions_and_a_trailer|header_over_1_MiB,_then_its_end|interim_answer_and_nothing_after|interim_answer_before_the_answer|six_interim_answers)$'
   'TestLifecycleAPIFaults/^(backup:_reset|list-backups:_body_cut_short|list-backups:_503_with_a_cut_body|list-backups:_corrupt_gzip|list-backups:_10_MB_of_garbage|backup:_accepted,_body_never_ends|certificate_for_another_host|expired_certificate|TLS_1.3_only|expired_certificate,_validation_skipped)$'
+  'TestNumericHostsAreNames'
 )
 # run_cases PATTERN: the cases PATTERN selects; failures listed in $peers/failures.
 run_cases() {

@@ -17,6 +17,7 @@
 #include "cli/http/request_fields.h"
 #include "cli/http/round_trip.h"
 #include "cli/http/winhttp_cause.h"
+#include "cli/net/host_form.h"
 
 namespace http {
 namespace {
@@ -77,6 +78,10 @@ core::Result<std::string> ProxyServer(const std::string& proxyURL) {
   const std::string port = url::PortOrDefault(*proxy);
   if (!url::PortNumber(port)) {
     return core::Wrap("proxy " + proxy->Shown(), url::InvalidPort(port));
+  }
+  // WinHTTP would read "010.0.0.1" or "127.1" as an address.
+  if (auto refused = net::RefuseAddressLikeName(proxy->Hostname(), "WinHTTP"); !refused.ok()) {
+    return core::Wrap("proxy " + proxy->Shown(), refused.error());
   }
   return proxy->Hostname() + ":" + port;
 }
@@ -234,6 +239,9 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
   // Checked before any connection, whichever way the request goes.
   const std::optional<unsigned> number = url::PortNumber(port);
   if (!number) return url::InvalidPort(port);
+  if (auto refused = net::RefuseAddressLikeName(u.Hostname(), "WinHTTP"); !refused.ok()) {
+    return refused.error();
+  }
   auto proxyServer = ProxyServer(trip.proxy);
   if (!proxyServer.ok()) return proxyServer.error();
   auto s = session(*proxyServer);

@@ -7,6 +7,7 @@
 // the bound in any case. No C library resolver function is called, so no NSS
 // module is ever loaded.
 #include <ares.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "cli/core/system_error.h"
+#include "cli/net/host_form.h"
 #include "cli/net/resolver.h"
 #include "cli/net/resolver_conf.h"
 
@@ -222,11 +224,47 @@ std::string cause(int status) {
   }
 }
 
+// A name of digits and dots ("010.0.0.1", "127.1") in the hosts file alone,
+// as Go looks it up: c-ares' getaddrinfo would read four such parts as an
+// address of its own, and DNS is never asked about such a name.
+core::Result<std::vector<address>> lookUpInHostsFile(const std::string& name,
+                                                     const std::string& lookups,
+                                                     const ResolvConf& conf) {
+  std::vector<address> addresses;
+  Channel channel;
+  if (lookups.find('f') != std::string::npos && channel.Open("f", conf).ok()) {
+    // The file's names match with or without the final dot.
+    std::string bare = name;
+    if (bare.size() > 1 && bare.back() == '.') bare.pop_back();
+    for (int family : {AF_INET, AF_INET6}) {
+      hostent* found = nullptr;
+      if (ares_gethostbyname_file(channel.get(), bare.c_str(), family, &found) != ARES_SUCCESS) {
+        continue;
+      }
+      for (char** a = found->h_addr_list; *a != nullptr; ++a) {
+        if (family == AF_INET) {
+          boost::asio::ip::address_v4::bytes_type bytes;
+          std::memcpy(bytes.data(), *a, bytes.size());
+          addresses.emplace_back(boost::asio::ip::address_v4(bytes));
+        } else {
+          boost::asio::ip::address_v6::bytes_type bytes;
+          std::memcpy(bytes.data(), *a, bytes.size());
+          addresses.emplace_back(boost::asio::ip::address_v6(bytes));
+        }
+      }
+      ares_free_hostent(found);
+    }
+  }
+  if (addresses.empty()) return core::Fail("lookup " + name + ": " + cause(ARES_ENOTFOUND));
+  return addresses;
+}
+
 }  // namespace
 
 core::Result<std::vector<address>> LookUpName(const std::string& name) {
   const std::string lookups = HostLookupOrder(readFile(kNSSwitch));
   const ResolvConf conf = ReadResolvConf(readFile(kResolvConf), isAddress, hostname());
+  if (DigitsAndDots(name)) return lookUpInHostsFile(name, lookups, conf);
   const auto deadline = Clock::now() + LookUpBound(conf) + std::chrono::milliseconds(500);
   Channel channel;
   if (auto opened = channel.Open(lookups, conf); !opened.ok()) {

@@ -7,11 +7,16 @@
 
 #include <cstring>
 
+#include "cli/net/host_form.h"
 #include "cli/net/resolver.h"
 
 namespace net {
 
 core::Result<std::vector<boost::asio::ip::address>> LookUpName(const std::string& name) {
+  // getaddrinfo would read "010.0.0.1" or "127.1" as an address of its own.
+  if (auto refused = RefuseAddressLikeName(name, "the system's resolver"); !refused.ok()) {
+    return refused.error();
+  }
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

@@ -1,29 +1,34 @@
-// Where this system keeps its trusted root certificates, looked up in the
-// places the major Linux distributions, Android and macOS use: a directory of
-// OpenSSL hash links is preferred, since OpenSSL then reads only the
-// certificates a chain needs; otherwise the first bundle file found.
+// Where this system keeps its trusted root certificates, read as Go reads
+// them on Linux: the first readable bundle of the known list plus every file
+// of every certificate directory, blocks that do not parse passed over.
+// SSL_CERT_FILE replaces the bundle list, SSL_CERT_DIR (directories separated
+// by ":") the directory list.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/core/result.h"
 
 namespace net {
 
-struct RootLocation {
-  std::string file;  // a PEM bundle, or ""
-  std::string dir;   // a hashed directory, or ""
-};
+// The PEM blocks of `text` that may hold a root (CERTIFICATE and TRUSTED
+// CERTIFICATE, without headers), each from its BEGIN line to its END line.
+std::vector<std::string_view> CertificateBlocks(std::string_view text);
 
-// Checks the locations that replace the system's roots (SSL_CERT_FILE, and
-// SSL_CERT_DIR: directories separated by ":"; "" for an unset one) and gives
-// the usable ones. One usable location is enough, as for Go; when none of
-// the given ones is, the failure names each variable and its value rather
-// than leaving every certificate unverified. Nothing given: nothing given back.
-core::Result<RootLocation> CheckRootSettings(const std::string& file, const std::string& dirs);
+// Takes the bytes of one file and gives how many certificates it took.
+using RootSink = std::function<size_t(std::string_view data)>;
 
-// Looks under `prefix` (the file system's root when empty; tests pass a
-// temporary tree). Fails, naming the places looked at, when none holds roots.
-core::Result<RootLocation> FindSystemRoots(const std::string& prefix = "");
+// Reads the roots into `add`: the first bundle of the list (`file`, else the
+// system's) that gives a certificate (an empty one is passed over), then
+// every file of each directory (`dirs`, else the system's), links to another
+// name in the same directory left out. Gives the number of certificates, or
+// a failure naming the places when none at all was found. `prefix` is put
+// before the system's places (tests pass a temporary tree).
+core::Result<size_t> ReadRoots(const std::string& file, const std::string& dirs,
+                               const RootSink& add, const std::string& prefix = "");
 
 }  // namespace net

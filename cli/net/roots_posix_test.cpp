@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,104 +42,139 @@ class RootsTest : public testing::Test {
     return root_.string();
   }
 
+  // Reads with a sink that takes each line "cert NAME" as one certificate.
+  core::Result<size_t> read(const std::string& file, const std::string& dirs,
+                            const std::string& prefix, std::string& seen) {
+    seen.clear();
+    return ReadRoots(
+        file, dirs,
+        [&seen](std::string_view data) {
+          size_t n = 0;
+          for (size_t at = data.find("cert "); at != std::string_view::npos;
+               at = data.find("cert ", at + 1)) {
+            seen += std::string(data.substr(at + 5, data.find('\n', at) - at - 5)) + " ";
+            ++n;
+          }
+          return n;
+        },
+        prefix);
+  }
+
   fs::path root_;
 };
 
-TEST_F(RootsTest, HashedDirectoriesComeBeforeBundles) {
-  const std::string pem = "-----BEGIN CERTIFICATE-----\n";
+TEST_F(RootsTest, FirstBundleAndEveryDirectoryFile) {
+  const std::vector<std::pair<std::string, std::string>> debian = {
+      {"/usr/share/ca/sys.crt", "cert sys\n"},
+      {"/etc/ssl/certs/sys.pem", "->../../../usr/share/ca/sys.crt"},
+      {"/etc/ssl/certs/5ad8a5d6.0", "->sys.pem"},
+      {"/etc/ssl/certs/ca-certificates.crt", "cert sys\ncert corp\n"},
+      {"/etc/pki/tls/certs/ca-bundle.crt", "cert fedora\n"},
+  };
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;
-    std::string file;  // relative to the tree, "" for none
-    std::string dir;
+    std::string file, dirs;  // "@" stands for the tree
+    std::string want;
   } cases[] = {
-      {"debian",
-       {{"/etc/ssl/certs/ca-certificates.crt", pem}, {"/etc/ssl/certs/5ad8a5d6.0", pem}},
-       "",
-       "/etc/ssl/certs"},
-      {"hash link to a certificate",
-       {{"/usr/share/ca/root.crt", pem},
-        {"/etc/ssl/certs/5ad8a5d6.1", "->/nonexistent"},
-        {"/etc/pki/tls/certs/0a1b2c3d.0", "->../../../../usr/share/ca/root.crt"},
-        {"/etc/ssl/cert.pem", pem}},
-       "",
-       "/etc/pki/tls/certs"},
-      {"bundle only (certificates without hash links)",
-       {{"/etc/ssl/certs/root.pem", pem}, {"/etc/pki/tls/certs/ca-bundle.crt", pem}},
-       "/etc/pki/tls/certs/ca-bundle.crt",
-       ""},
-      {"first bundle in order, empty ones skipped",
+      {"a company root appended to the bundle beside hashed links", debian, "", "",
+       "sys corp sys fedora "},
+      {"the first bundle only; an empty or certificate-less one passed over",
        {{"/etc/ssl/certs/ca-certificates.crt", ""},
-        {"/etc/ssl/ca-bundle.pem", pem},
-        {"/etc/ssl/cert.pem", pem}},
-       "/etc/ssl/ca-bundle.pem",
-       ""},
-      {"alpine", {{"/etc/ssl/cert.pem", pem}}, "/etc/ssl/cert.pem", ""},
-      {"macos: an empty directory, the system bundle",
-       {{"/etc/ssl/certs/", ""}, {"/etc/ssl/cert.pem", pem}},
-       "/etc/ssl/cert.pem",
-       ""},
-      {"android",
-       {{"/system/etc/security/cacerts/00673b5b.0", pem}},
+        {"/etc/pki/tls/certs/ca-bundle.crt", "no roots here\n"},
+        {"/etc/ssl/ca-bundle.pem", "cert suse\n"},
+        {"/etc/ssl/cert.pem", "cert alpine\n"}},
        "",
-       "/system/etc/security/cacerts"},
-      {"names that only look like hashes",
-       {{"/etc/ssl/certs/5AD8A5D6.0", pem},
-        {"/etc/ssl/certs/5ad8a5d6.pem", pem},
-        {"/etc/ssl/cert.pem", pem}},
-       "/etc/ssl/cert.pem",
-       ""},
+       "",
+       "suse "},
+      {"files without hash names, in name order; subdirectories and broken links left",
+       {{"/etc/pki/tls/certs/b.crt", "cert b\n"},
+        {"/etc/pki/tls/certs/a.pem", "cert a\n"},
+        {"/etc/pki/tls/certs/sub/c.pem", "cert c\n"},
+        {"/etc/pki/tls/certs/gone.pem", "->/nonexistent/gone.pem"},
+        {"/system/etc/security/cacerts/00673b5b.0", "cert android\n"}},
+       "",
+       "",
+       "a b android "},
+      {"SSL_CERT_FILE replaces the bundles, the directories stay", debian, "@/corp.pem", "",
+       "corp sys corp sys fedora "},
+      {"SSL_CERT_FILE naming nothing, the system's directory", debian, "@/gone.pem", "",
+       "sys corp sys fedora "},
+      {"SSL_CERT_DIR, colon-separated, replaces the directories", debian, "",
+       "@/etc/pki/tls/certs:@/gone:@/etc/ssl/certs", "sys corp fedora sys "},
   };
-  for (const auto& k : cases) {
-    std::string prefix = tree(k.files);
-    auto got = FindSystemRoots(prefix);
+  for (auto& k : cases) {
+    k.files.push_back({"/corp.pem", "cert corp\n"});
+    const std::string prefix = tree(k.files);
+    auto at = [&prefix](std::string s) {
+      for (size_t i = s.find('@'); i != std::string::npos; i = s.find('@', i + 1)) {
+        s.replace(i, 1, prefix);
+      }
+      return s;
+    };
+    std::string seen;
+    auto got = read(at(k.file), at(k.dirs), prefix, seen);
     ASSERT_TRUE(got.ok()) << k.name << ": " << got.error().message;
-    EXPECT_EQ(got->file, k.file.empty() ? "" : prefix + k.file) << k.name;
-    EXPECT_EQ(got->dir, k.dir.empty() ? "" : prefix + k.dir) << k.name;
+    EXPECT_EQ(seen, k.want) << k.name;
+    EXPECT_EQ(*got, static_cast<size_t>(std::count(seen.begin(), seen.end(), ' '))) << k.name;
   }
 }
 
-TEST_F(RootsTest, NoRootsIsAClearFailure) {
-  std::string prefix = tree({{"/etc/ssl/certs/README", "x"}, {"/etc/ssl/cert.pem", ""}});
-  auto got = FindSystemRoots(prefix);
-  ASSERT_FALSE(got.ok());
-  EXPECT_NE(got.error().message.find("no trusted root certificates"), std::string::npos);
-  EXPECT_NE(got.error().message.find("SSL_CERT_FILE"), std::string::npos);
-}
-
-// A replacement location that is not there is named, not left to fail as an unknown issuer.
-TEST_F(RootsTest, SettingsNamingNothingAreNamed) {
-  const std::string r = tree({{"/ca.pem", "pem"}, {"/certs/5ad8a5d6.0", "pem"}});
+// Only when nothing at all was found does the reading fail, naming the places.
+TEST_F(RootsTest, NothingFoundIsNamed) {
+  const std::string r =
+      tree({{"/empty.pem", ""}, {"/certs/README", "x"}, {"/etc/ssl/cert.pem", ""}});
+  const std::string system =
+      "no trusted root certificates found on this system (looked for a certificate bundle such as "
+      "/etc/ssl/certs/ca-certificates.crt and a certificate directory such as /etc/ssl/certs); "
+      "set SSL_CERT_FILE or SSL_CERT_DIR";
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"", "", ""},
-      {r + "/ca.pem", "", ""},
-      {"", r + "/certs", ""},
-      {"", r + "/gone:" + r + "/certs", ""},
-      {r + "/gone.pem", "", "SSL_CERT_FILE \"" + r + "/gone.pem\" names no file"},
-      {r + "/certs", "", "SSL_CERT_FILE \"" + r + "/certs\" names no file"},
-      {"", r + "/gone", "SSL_CERT_DIR \"" + r + "/gone\" names no directory"},
-      {"", r + "/ca.pem:" + r + "/gone",
-       "SSL_CERT_DIR \"" + r + "/ca.pem:" + r + "/gone\" names no directory"},
-      // One usable location is enough (a root without the system's directory).
-      {r + "/ca.pem", r + "/gone", ""},
-      {r + "/gone.pem", r + "/certs", ""},
+      {"", "", system},
       {r + "/gone.pem", r + "/gone",
        "SSL_CERT_FILE \"" + r + "/gone.pem\" names no file; SSL_CERT_DIR \"" + r +
            "/gone\" names no directory"},
+      {r + "/certs", r + "/certs",
+       "SSL_CERT_FILE \"" + r + "/certs\" names no file; SSL_CERT_DIR \"" + r +
+           "/certs\" holds no certificate"},
+      {r + "/empty.pem", "",
+       "SSL_CERT_FILE \"" + r +
+           "/empty.pem\" holds no certificate; and no trusted root certificates found in the "
+           "system's certificate directories"},
+      {"", r + "/gone:" + r + "/empty.pem",
+       "SSL_CERT_DIR \"" + r + "/gone:" + r +
+           "/empty.pem\" names no directory; and no trusted root certificates found in the "
+           "system's bundles"},
   };
   for (const auto& [file, dirs, want] : cases) {
-    const auto checked = CheckRootSettings(file, dirs);
-    EXPECT_EQ(checked.ok() ? "" : checked.error().message, want) << file << " " << dirs;
+    std::string seen;
+    auto got = read(file, dirs, r, seen);
+    EXPECT_EQ(got.ok() ? "" : got.error().message, want) << file << " " << dirs;
   }
-  // Only the usable locations are handed on.
-  auto kept = CheckRootSettings(r + "/ca.pem", r + "/gone");
-  ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(kept->file, r + "/ca.pem");
-  EXPECT_EQ(kept->dir, "");
-  kept = CheckRootSettings(r + "/gone.pem", r + "/certs");
-  ASSERT_TRUE(kept.ok());
-  EXPECT_EQ(kept->file, "");
-  EXPECT_EQ(kept->dir, r + "/certs");
+}
+
+TEST(CertificateBlocks, OnlyWholeCertificateBlocks) {
+  const std::string cert = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----";
+  const std::string trusted =
+      "-----BEGIN TRUSTED CERTIFICATE-----\r\nBBBB\r\n-----END TRUSTED CERTIFICATE-----";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"text before\n" + cert + "\ntext after\n" + trusted + "\n", {cert, trusted}},
+      {"-----BEGIN PRIVATE KEY-----\nCCCC\n-----END PRIVATE KEY-----\n" + cert, {cert}},
+      {"x-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n" + cert, {cert}},
+      {"-----BEGIN CERTIFICATE-----\nAAAA\n-----END TRUSTED CERTIFICATE-----\n", {}},
+      {"-----BEGIN CERTIFICATE-----\nProc-Type: 4,ENCRYPTED\n\nAAAA\n-----END CERTIFICATE-----\n" +
+           cert,
+       {cert}},
+      {"-----BEGIN CERTIFICATE----- \nAAAA\n-----END CERTIFICATE-----",
+       {"-----BEGIN CERTIFICATE----- \nAAAA\n-----END CERTIFICATE-----"}},
+      {cert.substr(0, cert.size() - 1), {}},
+      {"-----BEGIN CERTIFICATE", {}},
+      {"", {}},
+  };
+  for (const auto& [text, want] : cases) {
+    std::vector<std::string> got;
+    for (auto b : CertificateBlocks(text)) got.emplace_back(b);
+    EXPECT_EQ(got, want) << text;
+  }
 }
 
 }  // namespace

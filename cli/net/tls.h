@@ -17,7 +17,7 @@ namespace net {
 
 struct TLSSettings {
   bool skipValidation = false;
-  // Certificate file and directories replacing the system's roots ("" keeps them).
+  // SSL_CERT_FILE and SSL_CERT_DIR: in place of the system's bundles and directories ("": kept).
   std::string caFile;
   std::string caPath;
 };

@@ -1,11 +1,13 @@
 // OpenSSL settings and handshake failures of the POSIX connections.
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <array>
 
 #include "cli/core/quote.h"
 #include "cli/net/dial.h"
 #include "cli/net/ip_address.h"
+#include "cli/net/root_store.h"
 #include "cli/net/roots.h"
 #include "cli/net/tls.h"
 
@@ -37,21 +39,10 @@ core::Result<ssl::context*> TLSContext::Get() {
 }
 
 core::Status TLSContext::loadRoots(SSL_CTX* c) {
-  auto checked = CheckRootSettings(settings_.caFile, settings_.caPath);
-  if (!checked.ok()) return checked.error();
-  std::string file = checked->file;
-  std::string dir = checked->dir;
-  if (file.empty() && dir.empty()) {
-    auto found = FindSystemRoots();
-    if (!found.ok()) return found.error();
-    file = found->file;
-    dir = found->dir;
-  }
-  if (SSL_CTX_load_verify_locations(c, file.empty() ? nullptr : file.c_str(),
-                                    dir.empty() ? nullptr : dir.c_str()) != 1) {
-    std::string where = file.empty() ? dir : dir.empty() ? file : file + " and " + dir;
-    return core::Fail("cannot load trusted root certificates from " + where);
-  }
+  X509_STORE* store = SSL_CTX_get_cert_store(c);
+  auto read = ReadRoots(settings_.caFile, settings_.caPath,
+                        [store](std::string_view pem) { return AddRoots(store, pem); });
+  if (!read.ok()) return read.error();
   return {};
 }
 
@@ -62,12 +53,22 @@ std::optional<std::string> PrepareHandshake(SSL* s, const std::string& host, boo
   std::array<unsigned char, 4> v4{};
   std::array<unsigned char, 16> v6{};
   if (ParseIPv4(address, v4) || ParseIPv6(address, v6)) ip = address;
-  if (!ip) SSL_set_tlsext_host_name(s, host.c_str());
+  // One final dot dropped, as Go does: "localhost." is sent and checked as "localhost".
+  std::string name = host;
+  if (!ip && name.size() > 1 && name.back() == '.') name.pop_back();
+  if (!ip) SSL_set_tlsext_host_name(s, name.c_str());
   if (verify) {
     if (ip) {
-      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s), ip->c_str());
+      // An IPv4-mapped address ("::ffff:127.0.0.1") is its IPv4 address.
+      constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+      std::string checked = *ip;
+      if (ip->find(':') != std::string::npos && std::equal(kMapped, kMapped + 12, v6.begin())) {
+        checked = std::to_string(v6[12]) + "." + std::to_string(v6[13]) + "." +
+                  std::to_string(v6[14]) + "." + std::to_string(v6[15]);
+      }
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(s), checked.c_str());
     } else {
-      SSL_set1_host(s, host.c_str());
+      SSL_set1_host(s, name.c_str());
     }
   }
   return ip;

@@ -108,7 +108,8 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 	server := startDNS(t, dnsd,
 		"-record", "files.test=127.0.0.9", "-record", "order.test=127.0.0.1",
 		"-record", "both.test=127.0.0.1", "-record", "both.test=::1", "-record", "v6.test=::1",
-		"-record", "api.corp.test=127.0.0.1")
+		"-record", "api.corp.test=127.0.0.1", "-record", "127.000.000.002=127.0.0.1",
+		"-record", "2130706433=127.0.0.1", "-record", "0x7f.0.0.2=127.0.0.1")
 	silent := startDNS(t, dnsd, "-mode", "silent")
 	askedLog := filepath.Join(t.TempDir(), "asked")
 	twenty := startDNSOn(t, dnsd, 20, "-mode", "silent", "-log", askedLog)
@@ -203,6 +204,17 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		{name: "truncated, then a cut answer over TCP", host: "both.test", nsswitch: desktop,
 			resolv: "nameserver " + truncated + "\n" + quick,
 			stderr: ": lookup both.test on " + truncated + ":53: server misbehaving\n"},
+		// Only a canonical dotted quad is an address; every other host is a
+		// name, one of digits and dots looked up in the hosts file alone. Read
+		// as addresses, these would be 127.0.0.9 and 127.0.0.2, where nothing listens.
+		{name: "digits and dots: a name of the hosts file", host: "127.0.0.09", nsswitch: desktop,
+			resolv: resolv, hosts: "127.0.0.1 127.0.0.09\n"},
+		{name: "digits and dots: never asked of DNS", host: "127.000.000.002", nsswitch: desktop,
+			resolv: resolv, stderr: ": lookup 127.000.000.002: no such host\n"},
+		{name: "one number: never asked of DNS", host: "2130706433", nsswitch: desktop,
+			resolv: resolv, stderr: ": lookup 2130706433: no such host\n"},
+		{name: "hexadecimal parts: a name asked of DNS", host: "0x7f.0.0.2", nsswitch: desktop,
+			resolv: resolv},
 		// A NUL byte first on a line is only a byte of a word that means nothing.
 		{name: "NUL bytes in hosts and resolv.conf", host: "files.test", nsswitch: desktop,
 			resolv: "\x00\n\x00nameserver 127.0.0.2\n" + resolv,

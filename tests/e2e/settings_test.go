@@ -228,12 +228,12 @@ func TestSettingsFailClearly(t *testing.T) {
 		{name: "proxy on port 70000", kovoAPI: proxiedAPI,
 			env:  []string{"HTTPS_PROXY=http://127.0.0.1:70000"},
 			want: failedBackup + request + "proxy http://127.0.0.1:70000" + invalidPort},
-		{name: "missing certificate directory", kovoAPI: "{base}",
-			env:  []string{"SSL_CERT_FILE=", "SSL_CERT_DIR=/nonexistent/certs"},
-			want: failedBackup + request + "SSL_CERT_DIR \"/nonexistent/certs\" names no directory\n"},
-		{name: "missing certificate file", kovoAPI: "{base}",
-			env:  []string{"SSL_CERT_FILE=/nonexistent/ca.pem", "SSL_CERT_DIR="},
-			want: failedBackup + request + "SSL_CERT_FILE \"/nonexistent/ca.pem\" names no file\n"},
+		// Only when nothing at all is found; a missing file beside the
+		// system's directories is only a location with no roots.
+		{name: "missing certificate file and directory", kovoAPI: "{base}",
+			env: []string{"SSL_CERT_FILE=/nonexistent/ca.pem", "SSL_CERT_DIR=/nonexistent/certs"},
+			want: failedBackup + request + "SSL_CERT_FILE \"/nonexistent/ca.pem\" names no file; " +
+				"SSL_CERT_DIR \"/nonexistent/certs\" names no directory\n"},
 	})
 	if silent.conns.Load() != 0 || proxied.Load() != 0 {
 		t.Errorf("a proxy was reached for an invalid port: SOCKS5 %d, HTTP %d", silent.conns.Load(), proxied.Load())

@@ -37,13 +37,8 @@ func TestTraceUnderManyMissingDirectories(t *testing.T) {
 		t.Errorf("%s/d not made: %v", root, err)
 	}
 	// In KiB: one copy of the path per level would take hundreds of MiB.
-	// Under user-mode emulation (the arm64 binary in qemu) this case peaks
-	// near 880 MiB, which a plain deep mkdir loop under the same emulator
-	// does not: not understood yet, so there only the outcome is checked.
 	const memoryCap = 32 << 10
-	if os.Getenv("KOVO_EMULATED") == "1" {
-		t.Logf("peak memory %d KiB under emulation, not checked", res.MaxRSS)
-	} else if os.Getenv("KOVO_SANITIZED") != "1" && (res.MaxRSS == 0 || res.MaxRSS > memoryCap) {
+	if os.Getenv("KOVO_SANITIZED") != "1" && (res.MaxRSS == 0 || res.MaxRSS > memoryCap) {
 		t.Errorf("peak memory %d KiB, want at most %d KiB", res.MaxRSS, memoryCap)
 	}
 }

@@ -1,0 +1,43 @@
+package e2e
+
+// Hosts that only look like addresses are names: only a canonical dotted
+// quad or a bracketed IPv6 literal is an address. On Linux such a name of
+// digits and dots is looked up in /etc/hosts alone (none of these is there);
+// under Wine, whose WinHTTP would read it as an address, it is refused
+// before anything is sent. Every reading of each one is a loopback address.
+
+import (
+	"os"
+	"strings"
+	"testing"
+)
+
+func TestNumericHostsAreNames(t *testing.T) {
+	api := StartAPI(t, Route{Method: "POST", Path: "/service_instances/num-guid/backup"})
+	_, port, _ := strings.Cut(strings.TrimPrefix(api.Plain, "http://"), ":")
+	hosts := []string{"127.1", "127.000.000.001", "2130706433"}
+	wine := os.Getenv("KOVO_WINE") != ""
+	if wine {
+		hosts = append(hosts, "0x7f.0.0.1", "0177.0.0.1")
+	}
+	for _, host := range hosts {
+		kovoAPI := "http://" + host + ":" + port
+		sc := Space(t, api)
+		sc.Commands = append(Instance(t, "num-db", "num-guid", "kovo-db", Supported(t, kovoAPI)), sc.Commands...)
+		res := Kovo(t, Options{Env: api.Env()}, sc, "backup", "num-db", "--unencrypted")
+		target := kovoAPI + "/service_instances/num-guid/backup"
+		want := "Failed to backup service instance \"num-db\": http client failed request for " + target +
+			": Post \"" + target + "\": lookup " + host + ": no such host\n"
+		if wine {
+			want = "Failed to backup service instance \"num-db\": http client failed request for " + target +
+				": Post \"" + target + "\": lookup " + host +
+				": not a canonical IP address, refused (WinHTTP would read it as one)\n"
+		}
+		if res.Status != 1 || res.Stdout != "" || res.Stderr != want {
+			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", host, res.Status, res.Stdout, res.Stderr, want)
+		}
+	}
+	if n := len(api.Requests(t)); n != 0 {
+		t.Errorf("the API was reached %d times", n)
+	}
+}
