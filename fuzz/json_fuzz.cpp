@@ -164,6 +164,12 @@ void CheckStreamed(std::string_view text, const core::Result<json::Value>& whole
         first_value ? json::DecodeFirst(text, streamed) : json::DecodeWhole(text, streamed);
     Require(decoded.ok() == expected.ok() && streamed == by_tree);
     if (!decoded.ok()) Require(decoded.error().message == expected.error().message);
+    // A whole std::string is read without end checks: the same outcome.
+    R from_string;
+    const core::Status read = json::Decode(std::string(text), first_value,
+                                           [&from_string](json::Fields& f) { from_string.Bind(f); });
+    Require(read.ok() == expected.ok() && from_string == by_tree);
+    if (!read.ok()) Require(read.error().message == expected.error().message);
   }
 }
 

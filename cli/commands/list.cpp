@@ -41,12 +41,14 @@ void Backups::Print(std::ostream& w) const {
   // The rows are read from the record as they are laid out: a long listing
   // is never copied into the table.
   std::string time;
-  table.Render(Backups.size(), [this, &time](std::size_t i, std::vector<std::string_view>& cells) {
-    time.clear();
-    console::AppendReportTime(time, Backups[i].Timestamp);
-    cells.push_back(Backups[i].ID);
-    cells.push_back(time);
-  });
+  console::ReportTimeWriter times;
+  table.Render(Backups.size(),
+               [this, &time, &times](std::size_t i, std::vector<std::string_view>& cells) {
+                 time.clear();
+                 times.Append(time, Backups[i].Timestamp);
+                 cells.push_back(Backups[i].ID);
+                 cells.push_back(time);
+               });
 }
 
 core::Result<Backups> ListBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,

@@ -1,6 +1,9 @@
 #include "cli/console/report.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,12 +44,30 @@ Style CellStyle(bool header_row, std::size_t column) {
   return column == 0 ? Style::kEntity : Style::kPlain;
 }
 
-// Printable ASCII only: shown unchanged, one column per byte.
+// Printable ASCII only: shown unchanged, one column per byte. Eight bytes
+// are looked at together: a top bit set in a byte, in it plus one (0x7F)
+// or in it minus 0x20 where its own is clear (below 0x20) marks another
+// byte. Carries and borrows only start at such a byte, so the answer holds.
 bool PlainAscii(std::string_view text) {
-  for (const char c : text) {
-    if (c < 0x20 || c > 0x7E) return false;
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTops = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (((w | (w + kOnes)) & kTops) != 0 || ((w - 0x20 * kOnes) & ~w & kTops) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] < 0x20 || text[i] > 0x7E) return false;
   }
   return true;
+}
+
+// A plain cell without its trailing spaces (the only blank it can hold).
+std::string_view TrimPlain(std::string_view text) {
+  std::size_t size = text.size();
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return text.substr(0, size);
 }
 
 // Columns a cell line takes as shown, trailing blanks left out. The
@@ -85,7 +106,7 @@ class Layout {
     for (std::size_t c = 0; c < columns; ++c) {
       std::string_view rest = cells[c];
       if (PlainAscii(rest)) {
-        widths_[c] = std::max(widths_[c], core::ascii::TrimRight(rest).size());
+        widths_[c] = std::max(widths_[c], TrimPlain(rest).size());
         continue;
       }
       do {
@@ -96,6 +117,12 @@ class Layout {
 
   void Write(bool header, const std::vector<std::string_view>& cells) {
     const std::size_t columns = std::min(cells.size(), widths_.size());
+    bool plain = true;
+    for (std::size_t c = 0; c < columns; ++c) plain = plain && PlainAscii(cells[c]);
+    if (plain) {
+      WritePlain(header, cells, columns);
+      return;
+    }
     std::size_t height = 1;
     for (std::size_t c = 0; c < columns; ++c) {
       if (!PlainAscii(cells[c])) height = std::max(height, LineCount(cells[c]));
@@ -126,6 +153,21 @@ class Layout {
   std::string text;
 
  private:
+  // A row of printable ASCII cells: one line, each cell as it is.
+  void WritePlain(bool header, const std::vector<std::string_view>& cells, std::size_t columns) {
+    const std::size_t line_start = text.size();
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::string_view cell = TrimPlain(cells[c]);
+      const bool highlight = color_ && CellStyle(header, c) != Style::kPlain;
+      if (highlight) text.append(header ? kHeaderStart : kEntityStart);
+      text.append(cell);
+      if (highlight) text.append(kHighlightEnd);
+      if (c + 1 < columns) text.append(widths_[c] - cell.size() + kColumnSpacing.size(), ' ');
+    }
+    while (text.size() > line_start && text.back() == ' ') text.pop_back();
+    text.push_back('\n');
+  }
+
   // Writes one cell line as shown and highlighted; gives its width.
   std::size_t WriteCellLine(Style style, std::string_view line) {
     line = core::ascii::TrimRight(line);

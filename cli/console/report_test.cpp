@@ -8,6 +8,7 @@
 
 #include "cli/console/color.h"
 #include "cli/console/report_time.h"
+#include "cli/console/shown_text.h"
 
 namespace console {
 namespace {
@@ -48,6 +49,27 @@ class ReportTest : public ::testing::Test {
     return out.str();
   }
 };
+
+// Cells are checked eight bytes at a time: a byte outside printable ASCII,
+// at any place of a long cell, must still send the cell through the
+// showing, and the printable ones at either end of the range keep it as it is.
+TEST_F(ReportTest, EveryByteOfALongCellIsLookedAt) {
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const char other : {'\x00', '\t', '\x1f', '\x7f', '\x80', '\xff'}) {
+      std::string cell(21, 'a');
+      cell[at] = other;
+      const std::string out = Table(false, {"A", "B"}, {{cell, "x"}});
+      const std::string row = Shown(cell, LineFeeds::kKeep) + "   x\n";
+      EXPECT_EQ(out.substr(out.size() - std::min(out.size(), row.size())), row)
+          << at << " " << int(other);
+    }
+    std::string plain(21, '~');
+    plain[at] = at == 0 ? '!' : ' ';
+    EXPECT_EQ(Table(false, {"A", "B"}, {{plain, "x"}}),
+              "A" + std::string(20, ' ') + "   B\n" + plain + "   x\n")
+        << at;
+  }
+}
 
 TEST_F(ReportTest, BackupListingWithoutColour) {
   EXPECT_EQ(Listing(false),

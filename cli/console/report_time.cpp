@@ -44,40 +44,57 @@ Civil CivilFromDays(std::int64_t days) {
 
 }  // namespace
 
-void AppendReportTime(std::string& out, std::int64_t seconds) {
+void ReportTimeWriter::Append(std::string& out, std::int64_t seconds) {
   // Unsigned arithmetic wraps around the circle instead of overflowing.
   const std::uint64_t absolute = static_cast<std::uint64_t>(seconds) + kUnixFromZero;
   const std::uint64_t days = absolute / kSecondsPerDay;
-  const auto second_of_day = static_cast<unsigned>(absolute % kSecondsPerDay);
-  const Civil civil =
-      CivilFromDays(static_cast<std::int64_t>(days - kUnixFromZero / kSecondsPerDay));
+  const auto second_of_day = static_cast<unsigned>(absolute - days * kSecondsPerDay);
+  if (!known_ || days != day_) {
+    const Civil civil =
+        CivilFromDays(static_cast<std::int64_t>(days - kUnixFromZero / kSecondsPerDay));
+    std::memcpy(date_, kWeekdays[(days + 1) % 7], 3);
+    date_[3] = ' ';
+    std::memcpy(date_ + 4, kMonths[civil.month], 3);
+    date_[7] = ' ';
+    date_[8] = civil.day < 10 ? ' ' : static_cast<char>('0' + civil.day / 10);
+    date_[9] = static_cast<char>('0' + civil.day % 10);
+    date_[10] = ' ';
 
-  // "Www Mmm dd hh:mm:ss UTC " has a fixed width; the year follows.
-  char text[48] = "Www Mmm dd hh:mm:ss UTC ";
-  std::memcpy(text, kWeekdays[(days + 1) % 7], 3);
-  std::memcpy(text + 4, kMonths[civil.month], 3);
-  text[8] = civil.day < 10 ? ' ' : static_cast<char>('0' + civil.day / 10);
-  text[9] = static_cast<char>('0' + civil.day % 10);
+    // The year with at least four digits, "-" in front of years before 0.
+    std::memcpy(year_, " UTC ", 5);
+    year_size_ = 5;
+    const std::int64_t year = civil.year;
+    if (year < 0) year_[year_size_++] = '-';
+    unsigned long long digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year)
+                                         : static_cast<unsigned long long>(year);
+    char reversed[24];
+    std::size_t count = 0;
+    do {
+      reversed[count++] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    } while (digits > 0);
+    while (count < 4) reversed[count++] = '0';
+    while (count > 0) year_[year_size_++] = reversed[--count];
+    day_ = days;
+    known_ = true;
+  }
+
+  // "Www Mmm dd hh:mm:ss UTC yyyy", the clock between the day's two parts.
+  char text[sizeof date_ + 8 + sizeof year_];
+  std::memcpy(text, date_, sizeof date_);
+  char* clock = text + sizeof date_;
   const unsigned parts[3] = {second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60};
   for (int i = 0; i < 3; ++i) {
-    text[11 + 3 * i] = static_cast<char>('0' + parts[i] / 10);
-    text[12 + 3 * i] = static_cast<char>('0' + parts[i] % 10);
+    clock[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    clock[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    if (i < 2) clock[3 * i + 2] = ':';
   }
-  std::size_t length = 24;
+  std::memcpy(clock + 8, year_, year_size_);
+  out.append(text, sizeof date_ + 8 + year_size_);
+}
 
-  const std::int64_t year = civil.year;
-  if (year < 0) text[length++] = '-';
-  unsigned long long digits = year < 0 ? 0ULL - static_cast<unsigned long long>(year)
-                                       : static_cast<unsigned long long>(year);
-  char reversed[24];
-  std::size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits > 0);
-  while (count < 4) reversed[count++] = '0';
-  while (count > 0) text[length++] = reversed[--count];
-  out.append(text, length);
+void AppendReportTime(std::string& out, std::int64_t seconds) {
+  ReportTimeWriter().Append(out, seconds);
 }
 
 std::string FormatReportTime(std::int64_t seconds) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <string>
 
 namespace console {
 namespace {
@@ -37,6 +39,21 @@ TEST(FormatReportTimeTest, MatchesThePlatformForEveryRange) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatReportTime(c.seconds), c.text) << c.seconds;
+  }
+  // One writer through every case and back: a day's texts reused past its
+  // end, or a day met again after another, would show here.
+  ReportTimeWriter writer;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases) {
+      for (const std::uint64_t delta : {0ULL, 1ULL, 86398ULL, ~0ULL}) {
+        // Wraps at the ends, as the circle does.
+        const auto seconds =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(c.seconds) + delta);
+        std::string text = "x";
+        writer.Append(text, seconds);
+        EXPECT_EQ(text, "x" + FormatReportTime(seconds)) << seconds;
+      }
+    }
   }
 }
 

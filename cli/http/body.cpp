@@ -61,6 +61,10 @@ void BodySink::keep(const char* data, size_t size) {
   body_.append(data, size);
 }
 
+void BodySink::Expect(std::uint64_t bytes) {
+  if (!inflater_) body_.reserve(static_cast<size_t>(std::min<std::uint64_t>(bytes, limit_)));
+}
+
 core::Status BodySink::Append(std::string_view raw) {
   if (failure_) return *failure_;
   const bool past = raw.size() > limit_ - wire_;

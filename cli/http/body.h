@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ class BodySink {
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
 
+  // Makes room at once for an undecoded body of the length the head gives,
+  // within the limit, so that a long body is never copied as it grows.
+  void Expect(std::uint64_t bytes);
   // Appends raw bytes as they came off the wire. After a failure nothing
   // more is taken and the same failure is returned again.
   core::Status Append(std::string_view raw);

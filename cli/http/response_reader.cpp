@@ -1,6 +1,7 @@
 #include "cli/http/response_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,27 +18,30 @@ class Input {
  public:
   explicit Input(ByteSource& source) : source_(source) {}
 
-  std::string_view Data() const { return std::string_view(bytes_).substr(start_); }
-  size_t Size() const { return bytes_.size() - start_; }
+  std::string_view Data() const { return std::string_view(bytes_).substr(start_, end_ - start_); }
+  size_t Size() const { return end_ - start_; }
   void Consume(size_t n) { start_ += n; }
 
-  // One read more: how many came (0: the stream ended).
+  // One read more: how many came (0: the stream ended). The buffer only
+  // grows, so that the room of each read is not cleared again.
   core::Result<size_t> More() {
-    if (start_ > 0 && start_ >= bytes_.size() / 2) {
-      bytes_.erase(0, start_);
+    if (start_ > 0 && start_ >= end_ / 2) {
+      std::copy(bytes_.begin() + static_cast<std::ptrdiff_t>(start_),
+                bytes_.begin() + static_cast<std::ptrdiff_t>(end_), bytes_.begin());
+      end_ -= start_;
       start_ = 0;
     }
-    const size_t had = bytes_.size();
-    bytes_.resize(had + kReadBytes);
-    auto got = source_.ReadSome(bytes_.data() + had, kReadBytes);
-    bytes_.resize(had + (got.ok() ? *got : 0));
+    if (bytes_.size() < end_ + kReadBytes) bytes_.resize(end_ + kReadBytes);
+    auto got = source_.ReadSome(bytes_.data() + end_, kReadBytes);
+    if (got.ok()) end_ += *got;
     return got;
   }
 
  private:
   ByteSource& source_;
-  std::string bytes_;
+  std::string bytes_;  // bytes read are [start_, end_)
   size_t start_ = 0;
+  size_t end_ = 0;
 };
 
 // A body's bytes by its framing, bounded, into the sink.
@@ -180,6 +184,7 @@ void readBody(Response& response, Input& input, BodyFraming framing, const Respo
     case BodyFraming::kNone:
       break;
     case BodyFraming::kLength:
+      sink.Expect(*head.ContentLength);
       read = body.Length(*head.ContentLength);
       break;
     case BodyFraming::kChunked:

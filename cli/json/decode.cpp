@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,18 +137,37 @@ bool PlainAscii(const char* s, size_t n) {
   return true;
 }
 
+// Whether UTF-8 text holds an encoded surrogate (ED A0..BF).
+bool HasSurrogate(const char* s, size_t n) {
+  for (const char* at = s; (at = static_cast<const char*>(std::memchr(at, '\xED', n - (at - s))));
+       ++at) {
+    if (at + 1 < s + n && (static_cast<unsigned char>(at[1]) & 0xE0) == 0xA0) return true;
+  }
+  return false;
+}
+
 // Arrays of at least this many elements have their length noted by the
 // syntax check, so that a list is filled without growing: as each takes at
 // least two bytes per element, the notes stay small beside the text.
 constexpr size_t kNotedLength = 256;
 
 // Checks the syntax only, with the tree's nesting limit, and notes the
-// lengths of long arrays by their order of appearance.
+// lengths of long arrays by their order of appearance. Also notes whether
+// the text holds what Prepare smooths over and RapidJSON let through: an
+// escaped lone low surrogate (it comes out as the bytes ED B0..BF, as an
+// unpaired surrogate of the text itself would). A number RapidJSON takes
+// as it is needs nothing: the binding sees its text unchanged.
 class SyntaxCheck : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SyntaxCheck> {
  public:
   std::map<size_t, size_t> lengths;  // array ordinal -> element count
+  bool needs_preparing = false;
 
   bool Default() { return true; }
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    needs_preparing = needs_preparing || HasSurrogate(s, n);
+    return true;
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return String(s, n, copy); }
   bool StartObject() { return ++depth_ <= kMaxDepth; }
   bool StartArray() {
     open_.push_back(arrays_++);
@@ -481,21 +501,40 @@ class Binder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Binder> {
   size_t arrays_ = 0;
 };
 
-}  // namespace
-
-core::Status Decode(std::string_view text, bool first_value,
-                    const std::function<void(Fields&)>& bind) {
-  const Prepared prepared = Prepare(text);
+core::Status DecodeText(std::string_view text, bool terminated, bool first_value,
+                        const std::function<void(Fields&)>& bind) {
+  // The text as it is first: it rarely holds anything to smooth over, and
+  // only then is it prepared and checked again.
+  Prepared prepared;
   SyntaxCheck check;
-  if (std::string message = Read(text, prepared, check, first_value); !message.empty()) {
-    return core::Fail(std::move(message));
+  std::string message = Read<false>(text, prepared, check, first_value, terminated);
+  if (!message.empty() || check.needs_preparing) {
+    prepared = Prepare(text);
+    if (prepared.changed) {
+      check = SyntaxCheck();
+      message = Read<false>(text, prepared, check, first_value, terminated);
+    }
   }
+  if (!message.empty()) return core::Fail(std::move(message));
   Binder binder(prepared, check.lengths, bind);
-  if (std::string message = Read(text, prepared, binder, first_value); !message.empty()) {
+  if (std::string message = Read(text, prepared, binder, first_value, terminated);
+      !message.empty()) {
     return core::Fail(std::move(message));
   }
   if (binder.first_error) return *binder.first_error;
   return {};
+}
+
+}  // namespace
+
+core::Status Decode(std::string_view text, bool first_value,
+                    const std::function<void(Fields&)>& bind) {
+  return DecodeText(text, false, first_value, bind);
+}
+
+core::Status Decode(const std::string& text, bool first_value,
+                    const std::function<void(Fields&)>& bind) {
+  return DecodeText(text, true, first_value, bind);
 }
 
 }  // namespace json

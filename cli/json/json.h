@@ -91,6 +91,10 @@ class Fields {
 // declares the top-level record's fields.
 core::Status Decode(std::string_view text, bool first_value,
                     const std::function<void(Fields&)>& bind);
+// The same over a whole std::string: the zero byte after its end lets the
+// reader go without checking for the end at each byte.
+core::Status Decode(const std::string& text, bool first_value,
+                    const std::function<void(Fields&)>& bind);
 
 // Whole-document decoding into a record.
 template <class R>

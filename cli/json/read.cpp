@@ -51,8 +51,9 @@ size_t NumberLength(std::string_view text, size_t i) {
 // positive exponent of 100 or more, or hundreds of digits.
 bool MayOverflow(std::string_view number) {
   if (number.size() >= 300) return true;
-  const size_t e = number.find_first_of("eE");
-  if (e == std::string_view::npos) return false;
+  size_t e = 0;
+  while (e < number.size() && number[e] != 'e' && number[e] != 'E') ++e;
+  if (e == number.size()) return false;
   std::string_view exponent = number.substr(e + 1);
   if (!exponent.empty() && exponent[0] == '-') return false;
   if (!exponent.empty() && exponent[0] == '+') exponent.remove_prefix(1);

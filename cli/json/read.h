@@ -11,11 +11,13 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cli/json/syntax.h"
 
@@ -48,20 +50,31 @@ Prepared Prepare(std::string_view text);
 // first value only when first_only). Gives the reference decoder's
 // description of the first fault, or an empty text when the text was read
 // to its end without one. A handler that returns false fails the reading.
-template <class Handler>
-std::string Read(std::string_view text, const Prepared& prepared, Handler& handler,
-                 bool first_only) {
+// terminated: a zero byte follows the text (a std::string's), so that the
+// reader needs no check for the end at each byte and scans strings and
+// white space many bytes at a time. Without kNumberTexts numbers reach the
+// handler as values, which costs no copy; RapidJSON refuses the same
+// numbers either way.
+template <bool kNumberTexts = true, class Handler>
+std::string Read(std::string_view text, const Prepared& prepared, Handler& handler, bool first_only,
+                 bool terminated) {
   const std::string_view input = prepared.changed ? std::string_view(prepared.text) : text;
   rapidjson::Reader reader;
-  rapidjson::MemoryStream stream(input.data(), input.size());
   constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  const rapidjson::ParseResult result =
-      first_only ? reader.Parse<kFlags | rapidjson::kParseStopWhenDoneFlag>(stream, handler)
-                 : reader.Parse<kFlags>(stream, handler);
-  // RapidJSON takes a zero byte for the end of the input; the reference
-  // decoder refuses it, so a whole document must have been read to the end.
-  const bool complete = first_only || stream.Tell() == input.size();
+      rapidjson::kParseIterativeFlag | (kNumberTexts ? rapidjson::kParseNumbersAsStringsFlag : 0);
+  // RapidJSON takes a zero byte for the end of the input, whichever the
+  // stream; the reference decoder refuses it, so a whole document must have
+  // been read to the end.
+  const auto parse = [&](auto&& stream) {
+    const rapidjson::ParseResult result =
+        first_only ? reader.Parse<kFlags | rapidjson::kParseStopWhenDoneFlag>(stream, handler)
+                   : reader.Parse<kFlags>(stream, handler);
+    return std::pair(result, stream.Tell());
+  };
+  const auto [result, read] = prepared.changed || terminated
+                                  ? parse(rapidjson::StringStream(input.data()))
+                                  : parse(rapidjson::MemoryStream(input.data(), input.size()));
+  const bool complete = first_only || read == input.size();
   if (result && complete) return {};
   std::string message = first_only ? FirstSyntaxError(text) : WholeSyntaxError(text);
   if (message.empty()) message = rapidjson::GetParseError_En(result.Code());

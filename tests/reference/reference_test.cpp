@@ -179,6 +179,12 @@ std::string DecodeShapes(const Input& input) {
   const auto status_a = first ? json::DecodeFirst(doc, a) : json::DecodeWhole(doc, a);
   ShapeB b;
   const auto status_b = first ? json::DecodeFirst(doc, b) : json::DecodeWhole(doc, b);
+  // A whole std::string is read without end checks; it must come out the same.
+  ShapeA c;
+  const auto status_c = json::Decode(doc, first, [&c](json::Fields& f) { c.Bind(f); });
+  if (Outcome(status_c) + c.Render() != Outcome(status_a) + a.Render()) {
+    return "std::string reading differs: " + Outcome(status_c) + "\n" + c.Render();
+  }
   return Outcome(status_a) + "\n" + a.Render() + "\n" + Outcome(status_b) + "\n" + b.Render();
 }
 

@@ -70,6 +70,12 @@ void Check(const std::vector<Case>& cases, bool first) {
     EXPECT_EQ(record.Show(), c.filled) << c.input;
     EXPECT_EQ(status.ok() ? "" : status.error().message, c.error) << c.input;
 
+    // A whole std::string is read without end checks: the same outcome.
+    Outer from_string;
+    const auto read = Decode(c.input, first, [&from_string](Fields& f) { from_string.Bind(f); });
+    EXPECT_EQ(from_string.Show(), c.filled) << "from a std::string: " << c.input;
+    EXPECT_EQ(read.ok() ? "" : read.error().message, c.error) << "from a std::string: " << c.input;
+
     Outer by_tree;
     const auto tree = first ? ParseFirst(c.input) : ParseWhole(c.input);
     const auto bound = tree.ok() ? Bind(*tree, [&by_tree](Fields& f) { by_tree.Bind(f); })
