@@ -153,3 +153,20 @@ lock_check_symbols() {
     return 1
   fi
 }
+
+# lock_deb_file TARGET NAME PATH: prints where the file PATH of the deb entry
+# NAME of TARGET is, taken out of the checked package once and kept beside it
+# in the cache (a tool the build runs, such as an emulator).
+lock_deb_file() {
+  local t kind name version arch suite sum path deb dir
+  read -r t kind name version arch suite sum path < <(lock_entries "$1" deb | awk -v n="$2" '$3 == n') ||
+    lock_fail "release.lock names no $2 for $1"
+  dir=$(kovo_cache_dir)/inputs/$sum/files
+  if [ ! -f "$dir$3" ]; then
+    deb=$(lock_fetch "$sum" "$path" "$suite")
+    rm -rf "$dir.new" && mkdir -p "$dir.new"
+    dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$dir.new" ".$3" || lock_fail "$2 $version holds no $3"
+    rm -rf "$dir" && mv "$dir.new" "$dir"
+  fi
+  printf '%s\n' "$dir$3"
+}

@@ -45,25 +45,33 @@ export ZIG_LOCAL_CACHE_DIR=${ZIG_LOCAL_CACHE_DIR:-$cache/zig/local}
 zig_id="zig $zig_version $(sha256sum "$zig" | cut -c1-32)"
 mkdir -p "$out/bin"
 
-# This Zig was built for processors with AMD's SSE4a instructions: where they
-# are missing, its own linker stops on an illegal instruction (status 132).
-# Links then run under qemu-user with a processor model that has them;
-# compiles stay native (Zig hands them to clang, which runs as built).
+# This Zig was built for a processor with AMD's SSE4a and the SHA extensions:
+# where they are missing, its own linker stops on an illegal instruction
+# (status 132). Links then run under qemu-user (Debian 13's, from
+# release.lock: Debian 12's lacks the SHA instructions) with a processor
+# model that has them; compiles stay native (Zig hands them to clang).
 emulate=""
 probe=$(mktemp -d)
 echo 'int main(void) { return 0; }' >"$probe/p.c"
-set +e
-"$zig" cc -target x86_64-macos.11.0 "$probe/p.c" -o "$probe/p" >/dev/null 2>&1
-probe_status=$?
-set -e
-rm -rf "$probe"
+# probe_link [RUNNER...]: the status of Zig's links of a C program for both
+# targets (in a shell of its own, which reports an illegal instruction quietly).
+probe_link() {
+  bash -c 'for target in x86_64 aarch64; do
+      "$@" "$ZIG" cc -target $target-macos.11.0 "$PROBE/p.c" -o "$PROBE/p-$target" || exit
+    done' probe "$@" >/dev/null 2>&1
+}
+export ZIG=$zig PROBE=$probe
+probe_status=0
+probe_link || probe_status=$?
 if [ "$probe_status" = 132 ]; then
-  command -v qemu-x86_64-static >/dev/null || fail "Zig needs SSE4a here, and there is no qemu-x86_64-static to emulate it"
-  emulate="qemu-x86_64-static -cpu max"
-  echo "macos-build: this processor lacks SSE4a; Zig links under $emulate"
+  emulate="$(lock_deb_file emulator qemu-user /usr/bin/qemu-x86_64) -cpu max"
+  echo "macos-build: this processor lacks instructions Zig was built for; Zig links under qemu-user"
+  # shellcheck disable=SC2086
+  probe_link $emulate || fail "Zig cannot link for macOS here, not even under $emulate"
 elif [ "$probe_status" != 0 ]; then
   fail "$zig cannot link a C program for macOS"
 fi
+rm -rf "$probe"
 
 # Compiler wrappers per target: the target says the architecture, so "-arch X"
 # is dropped, and so is "-Wl,-v" (CMake's probe passes it; zig rejects it).
