@@ -141,11 +141,13 @@ lock_check_symbols() {
   [ ${#libs[@]} -gt 0 ] || return 0
   local defined undefined missing
   defined=$( (cat "$linked"; grep -s '\.a$' "$sysroot/.files/libc6-dev" | sed "s#^#$sysroot#") |
-    xargs "$nm" -g --defined-only -P 2>/dev/null | awk '{ print $1 }' | LC_ALL=C sort -u)
+    xargs "$nm" -g --defined-only -P 2>/dev/null | awk '{ print $1 }' | LC_ALL=C sort -u) || true
+  # (nm fails on the linker scripts among them, such as libm.a; a list that
+  # came out short only makes the check stricter.)
   # Undefined and not weak: weak references may stay unresolved.
   undefined=$("$nm" -g -u -P "${libs[@]}" 2>/dev/null | awk '$2 == "U" { print $1 }' |
     grep -Ev '^(_DYNAMIC|_GLOBAL_OFFSET_TABLE_|__ehdr_start|_end|_edata|__bss_start|__(pre)?init_array_(start|end)|__fini_array_(start|end)|__tls_get_addr|_TLS_MODULE_BASE_)$' |
-    LC_ALL=C sort -u)
+    LC_ALL=C sort -u) || true
   missing=$(LC_ALL=C comm -23 <(echo "$undefined") <(echo "$defined"))
   if [ -n "$missing" ]; then
     echo "lock: symbols the linked libraries need and neither the link nor the C library defines:" >&2
