@@ -118,13 +118,13 @@ lock_check_file() {
 # lock_linked MAP DIR: the files a GNU ld link took code from, one absolute
 # path each, from its map file (-Wl,-Map; DIR is the folder the link ran in,
 # which relative paths start from): every archive a member was taken from
-# and every object file loaded whole.
+# and every object file loaded whole (not the linker's own stubs).
 lock_linked() {
   awk '
     /^Archive member included/ { members = 1; next }
     members && /^[A-Z]/ { members = 0 }
     members && /^[^ \t]/ { f = $1; sub(/\(.*$/, "", f); print f }
-    /^LOAD / && $2 !~ /\.a$/ && $2 !~ /^-l/ { print $2 }' "$1" |
+    /^LOAD / && $2 ~ /\// && $2 !~ /\.a$/ { print $2 }' "$1" |
     while read -r f; do (cd "$2" && realpath -m "$f"); done | LC_ALL=C sort -u
 }
 
