@@ -132,9 +132,23 @@ shift 2
 exec "$loader" "\$exe" "\$port" "\$@"
 RUNNER
   chmod +x "$peers/run-installed"
-  (cd tests && KOVO_DIST=$dist KOVO_SOURCE_DIR=$root KOVO_PLATFORM=win64 \
-    KOVO_PLATFORM_RUNNER=$peers/run-installed go_test_checked TestInstallFromServedRepository -- \
-    go test -v -count=1 -run TestInstallFromServedRepository ./release) || status=1
+  install_run() {
+    (cd tests && KOVO_DIST=$dist KOVO_SOURCE_DIR=$root KOVO_PLATFORM=win64 \
+      KOVO_PLATFORM_RUNNER=$peers/run-installed go_test_checked TestInstallFromServedRepository -- \
+      go test -v -count=1 -run TestInstallFromServedRepository ./release)
+  }
+  # Once more after a failure (a Wine start beside the real-cf suite's Wine
+  # has exited 1 without a word); a second failure fails, and a pass on the
+  # second run is noted in the table.
+  if ! install_run; then
+    if install_run; then
+      note="the install through the repository passed on its second run under Wine"
+      echo "wine test: $note"
+      [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+    else
+      status=1
+    fi
+  fi
 fi
 "$server" -k 2>/dev/null || true
 for name in "${rerun[@]}"; do
