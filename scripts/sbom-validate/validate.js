@@ -5,25 +5,29 @@
 const fs = require('fs')
 const CDX = require('@cyclonedx/cyclonedx-library')
 
+// The document's schema version and what is wrong with it (null: nothing).
 async function validate (file) {
   const text = fs.readFileSync(file, 'utf8')
   const version = JSON.parse(text).specVersion
-  if (!Object.values(CDX.Spec.Version).includes(version)) {
-    return `specVersion ${JSON.stringify(version)} is no CycloneDX version`
+  let errors
+  try {
+    errors = await new CDX.Validation.JsonStrictValidator(version).validate(text)
+  } catch (e) {
+    // The library has no schema of that version.
+    return { version, problem: `${JSON.stringify(version)} is no CycloneDX version it knows (${e.message})` }
   }
-  const errors = await new CDX.Validation.JsonStrictValidator(version).validate(text)
-  return errors === null ? null : JSON.stringify(errors, null, 2)
+  return { version, problem: errors === null ? null : JSON.stringify(errors, null, 2) }
 }
 
 (async () => {
   let failed = false
   for (const file of process.argv.slice(2)) {
-    const problem = await validate(file)
+    const { version, problem } = await validate(file)
     if (problem !== null) {
       failed = true
       console.error(`${file}: not valid CycloneDX:\n${problem}`)
     } else {
-      console.log(`${file}: valid CycloneDX ${JSON.parse(fs.readFileSync(file, 'utf8')).specVersion}`)
+      console.log(`${file}: valid CycloneDX ${version}`)
     }
   }
   process.exit(failed ? 1 : 0)
