@@ -35,8 +35,5 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-arm64.cmake -DCMAKE_BUIL
   -DKOVO_LINK_MAP="$out/kovo.map" >/dev/null
 cmake --build "$out" --target kovo -j"$jobs"
 aarch64-linux-gnu-strip -o "$out/kovo-stripped" "$out/kovo"
-inputs=${KOVO_RELEASE_INPUTS:-$root/build-release-inputs}
-mkdir -p "$inputs"
-lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-linux-arm64.linked"
-lock_check_symbols "$inputs/kovo-linux-arm64.linked" aarch64-linux-gnu-nm "$sysroot"
+lock_record_link "$out" kovo-linux-arm64 aarch64-linux-gnu-nm "$sysroot"
 echo "arm64-build: $out/kovo-stripped ($(stat -c %s "$out/kovo-stripped") bytes)"

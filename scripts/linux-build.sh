@@ -22,8 +22,5 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-amd64.cmake -DKOVO_SYSRO
   -DKOVO_CCACHE="${KOVO_CCACHE:-ON}" -DKOVO_LINK_MAP="$out/kovo.map" >/dev/null
 cmake --build "$out" -j"${JOBS:-$(nproc)}" --target kovo
 x86_64-linux-gnu-strip -o "$out/kovo-stripped" "$out/kovo"
-inputs=${KOVO_RELEASE_INPUTS:-$root/build-release-inputs}
-mkdir -p "$inputs"
-lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-linux-amd64.linked"
-lock_check_symbols "$inputs/kovo-linux-amd64.linked" x86_64-linux-gnu-nm "$sysroot"
+lock_record_link "$out" kovo-linux-amd64 x86_64-linux-gnu-nm "$sysroot"
 echo "linux-build: $out/kovo-stripped ($(stat -c %s "$out/kovo-stripped") bytes)"

@@ -172,3 +172,14 @@ lock_deb_file() {
   fi
   printf '%s\n' "$dir$3"
 }
+
+# lock_record_link BUILD BINARY NM SYSROOT: after a GNU ld link in the folder
+# BUILD (its map in BUILD/kovo.map), lists the files it took code from in
+# KOVO_RELEASE_INPUTS/BINARY.linked (default build-release-inputs) and checks
+# their symbols against SYSROOT's C library (lock_check_symbols).
+lock_record_link() {
+  local inputs=${KOVO_RELEASE_INPUTS:-$kovo_root/build-release-inputs}
+  mkdir -p "$inputs"
+  lock_linked "$1/kovo.map" "$1/cli" >"$inputs/$2.linked"
+  lock_check_symbols "$inputs/$2.linked" "$3" "$4"
+}

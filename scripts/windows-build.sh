@@ -24,7 +24,4 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-amd64.cmake -DCMAKE_BU
   -DKOVO_LINK_MAP="$PWD/$out/kovo.map" >/dev/null
 cmake --build "$out" --target kovo -j"${JOBS:-$(nproc)}"
 x86_64-w64-mingw32-strip "$out/kovo.exe"
-inputs=${KOVO_RELEASE_INPUTS:-$PWD/build-release-inputs}
-mkdir -p "$inputs"
-lock_linked "$out/kovo.map" "$out/cli" >"$inputs/kovo-windows-amd64.exe.linked"
-lock_check_symbols "$inputs/kovo-windows-amd64.exe.linked" x86_64-w64-mingw32-nm "$sysroot"
+lock_record_link "$PWD/$out" kovo-windows-amd64.exe x86_64-w64-mingw32-nm "$sysroot"
