@@ -96,15 +96,19 @@ lock_version() {
 }
 
 # lock_check_tools: every tool entry installed at its version, its files as
-# dpkg installed them.
+# dpkg installed them. Once per release: the builds it starts inherit the
+# result (for the same tool entries).
 lock_check_tools() {
-  local t kind name version arch suite sum path have
+  local t kind name version arch suite sum path have checked
+  checked=$(lock_entries toolchain tool | sha256sum | cut -c1-32)
+  [ "${KOVO_TOOLS_CHECKED:-}" != "$checked" ] || return 0
   while read -r t kind name version arch suite sum path; do
     have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || lock_fail "$name is not installed"
     [ "$have" = "$version" ] ||
       lock_fail "$name is $have here, release.lock names $version (bash scripts/lock-update.sh moves the lock)"
     dpkg --verify "$name" >/dev/null 2>&1 || lock_fail "files of $name differ from what dpkg installed (dpkg --verify $name)"
   done < <(lock_entries toolchain tool)
+  export KOVO_TOOLS_CHECKED=$checked
 }
 
 # lock_file NAME FILE: checks FILE against the file entry NAME.

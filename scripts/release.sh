@@ -42,6 +42,8 @@ fail() {
 # Every build takes exactly the inputs release.lock names (scripts/lock.sh):
 # the tools installed at their versions, the libraries and headers unpacked
 # from checked packages; each lists the files its link took.
+. scripts/lock.sh
+lock_check_tools
 export KOVO_RELEASE_INPUTS=$PWD/build-release-inputs
 rm -rf "$KOVO_RELEASE_INPUTS"
 KOVO_VERSION="$version" bash scripts/linux-build.sh
