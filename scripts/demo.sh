@@ -7,7 +7,7 @@
 # authority that only this demo trusts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh demo
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target kovo kovo_fakehost lifecycle_fakeapi >/dev/null
 
@@ -68,4 +68,7 @@ show -- kovo backup orders-db
 show -- kovo list-backups orders-db
 show -- kovo get-status orders-db
 show y -- kovo restore orders-db backup-20240305 --restore-point latest
+# To a point in time, from another instance (its GUID: cf service NAME --guid).
+show -- kovo restore orders-db 2c9e4b71-5a0d-4f3e-8c6b-1d7a9e0f3b25 --restore-point point-in-time \
+  --target-time 2024-03-05T14:00:00Z --force
 show -- kovo list-backups no-such-db
