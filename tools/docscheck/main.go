@@ -56,7 +56,7 @@ var (
 	commandDecl   = regexp.MustCompile(`Command\("([a-z-]+)", "([a-z]+)"`)
 	scriptPattern = regexp.MustCompile(`^(?:\./)?scripts/[A-Za-z0-9_./-]+\.sh$`)
 	soloOption    = regexp.MustCompile(`^--?[A-Za-z?][A-Za-z0-9-]*(?:[= ].*)?$`)
-	stemToken     = regexp.MustCompile(`^[a-z0-9_]+(?:\.[a-z]+)?\*?$`)
+	stemToken     = regexp.MustCompile(`^[a-z0-9_]+(?:\.[a-z]+)*\*?$`)
 )
 
 // A page: its path from the root and its lines, each marked when it is code
@@ -267,13 +267,17 @@ func (c *checker) checkPage(p *page) {
 		} else {
 			spans, prose = codeSpans(line)
 		}
+		linked := map[string]bool{}
 		for _, m := range linkPattern.FindAllStringSubmatch(prose, -1) {
 			c.checkLink(p.name, n, m[1])
+			linked[strings.SplitN(m[1], "#", 2)[0]] = true
 		}
 		// Link targets are checked as links above, not again as names.
 		named := linkTarget.ReplaceAllString(line, "]()")
 		for _, m := range pathPattern.FindAllStringSubmatch(named, -1) {
-			c.checkPath(p.name, n, m[1])
+			if !linked[m[1]] {
+				c.checkPath(p.name, n, m[1])
+			}
 		}
 		for _, span := range spans {
 			c.checkSpan(p.name, n, span)
