@@ -65,6 +65,9 @@ type page struct {
 	name  string
 	lines []string
 	code  []bool
+	// Lines of a fenced block whose info string says "refused": command
+	// lines the plugin refuses on purpose, whose words are not checked.
+	refused []bool
 }
 
 type checker struct {
@@ -124,12 +127,14 @@ func readPage(root, name string) (*page, error) {
 		return nil, err
 	}
 	p := &page{name: name, lines: strings.Split(string(data), "\n")}
-	fenced, blank := false, true
+	fenced, refused, blank := false, false, true
 	for _, line := range p.lines {
 		trimmed := strings.TrimSpace(line)
+		p.refused = append(p.refused, fenced && refused)
 		switch {
 		case strings.HasPrefix(trimmed, "```"):
 			fenced = !fenced
+			refused = fenced && strings.Contains(trimmed, "refused")
 			p.code = append(p.code, true)
 		case fenced:
 			p.code = append(p.code, true)
@@ -278,6 +283,9 @@ func (c *checker) checkPage(p *page) {
 			if !linked[m[1]] {
 				c.checkPath(p.name, n, m[1])
 			}
+		}
+		if p.refused[i] {
+			continue
 		}
 		for _, span := range spans {
 			c.checkSpan(p.name, n, span)

@@ -33,6 +33,7 @@ const readme = "# kovo\n\n" +
 	"    $ cf kovo backup my-db --unencrypted\n" +
 	"    $ echo y | cf kovo b my-db -f\n\n" +
 	"```\ncf kovo backup --force db\n```\n" +
+	"```text refused\n$ cf kovo bakup db --forse\nUnknown command\n```\n" +
 	"[Go](https://go.dev/doc#x) is not checked.\n"
 
 const architecture = "# Architecture\n\n## Layout\n\n" +
@@ -87,6 +88,8 @@ func TestCheck(t *testing.T) {
 		{name: "subcommand gone", replace: [3]string{"cli/opts/commands.cpp", `"backup", "b"`, `"back", "bk"`},
 			want: []string{"README.md:7: cf kovo has no subcommand backup", "README.md:8: cf kovo has no subcommand b",
 				"README.md:11: cf kovo has no subcommand backup"}},
+		{name: "refused on purpose, yet a path", replace: [3]string{"README.md", "$ cf kovo bakup db", "$ cf kovo bakup scripts/gone.sh"},
+			want: []string{"README.md:14: names scripts/gone.sh"}},
 		{name: "page missing", change: map[string]string{"-SECURITY.md": ""},
 			want: []string{"SECURITY.md:0: missing"}},
 		{name: "source file not in the Layout", change: map[string]string{"cli/net/tls.h": ""},
