@@ -146,6 +146,7 @@ if [ -n "${ZIG:-}" ] || command -v zig >/dev/null; then
 else
   step_skip macos "no Zig"
 fi
+step docs bash -c 'cd tools/docscheck && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 go test -count=1 . && go run . -root ../..'
 step build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR=ON >/dev/null &&
   cmake --build build -j"$JOBS"'
 step ctest ctest --test-dir build --output-on-failure -j"$JOBS"
