@@ -10,7 +10,7 @@ namespace {
 
 TEST(PageKeyTest, OneKeyForEverySpellingOfAPage) {
   const std::string page = "/v2/spaces/s/services?order-direction=asc&page=2&results-per-page=50";
-  for (const std::string spelling : {
+  for (const std::string& spelling : std::vector<std::string>{
            page,
            page + "&",
            page + "#top",
