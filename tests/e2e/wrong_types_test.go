@@ -58,7 +58,9 @@ func TestWrongReplyTypeCostsItsMessage(t *testing.T) {
 // OpenSSL's processor settings claiming every instruction set there is
 // (OPENSSL_ia32cap on x86, OPENSSL_armcap on ARM) would end the first TLS
 // handshake with an illegal instruction; they are no settings of the plugin
-// and are ignored.
+// and are ignored. (A processor with every instruction set the library
+// uses runs through even when they are read: the fault shows where one is
+// missing, such as the static builds' newer OpenSSL on this machine.)
 func TestOpenSSLProcessorSettingsIgnored(t *testing.T) {
 	if os.Getenv("KOVO_WINE") != "" {
 		t.Skip("the Windows build speaks TLS through WinHTTP, without OpenSSL")
@@ -66,7 +68,7 @@ func TestOpenSSLProcessorSettingsIgnored(t *testing.T) {
 	api := StartAPI(t, Route{Method: "POST", Path: "/service_instances/cpu-guid/backup"})
 	sc := Space(t, api)
 	sc.Commands = append(Instance(t, "cpu-db", "cpu-guid", "kovo-db", Supported(t, api.Base)), sc.Commands...)
-	all := "0xffffffffffffffff:0xffffffffffffffff:0xffffffffffffffff:0xffffffffffffffff"
+	all := strings.Repeat("0xffffffffffffffff:", 7) + "0xffffffffffffffff"
 	env := append(api.Env(), "OPENSSL_ia32cap="+all, "OPENSSL_armcap=0xffffffff")
 	res := Kovo(t, Options{Env: env}, sc, "backup", "cpu-db")
 	if res.Status != 0 || res.Stdout != "OK\n" || res.Stderr != "" {
