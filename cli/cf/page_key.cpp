@@ -39,6 +39,7 @@ std::string canonicalEscapes(std::string_view text) {
 
 // The path with its "." and ".." segments resolved (RFC 3986, 5.2.4).
 std::string withoutDotSegments(std::string_view path) {
+  if (!path.starts_with('/')) return std::string(path);
   std::vector<std::string_view> segments;
   size_t start = 1;  // past the leading "/"
   for (;;) {
