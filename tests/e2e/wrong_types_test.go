@@ -58,9 +58,10 @@ func TestWrongReplyTypeCostsItsMessage(t *testing.T) {
 // OpenSSL's processor settings claiming every instruction set there is
 // (OPENSSL_ia32cap on x86, OPENSSL_armcap on ARM) would end the first TLS
 // handshake with an illegal instruction; they are no settings of the plugin
-// and are ignored. (A processor with every instruction set the library
-// uses runs through even when they are read: the fault shows where one is
-// missing, such as the static builds' newer OpenSSL on this machine.)
+// and are ignored. The run fails only on a processor that lacks an
+// instruction the library would then use; that the settings are gone before
+// OpenSSL starts is shown on any processor by the unit test beside
+// cli/net/openssl_settings_linux.cpp.
 func TestOpenSSLProcessorSettingsIgnored(t *testing.T) {
 	if os.Getenv("KOVO_WINE") != "" {
 		t.Skip("the Windows build speaks TLS through WinHTTP, without OpenSSL")
