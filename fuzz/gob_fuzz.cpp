@@ -129,7 +129,8 @@ using rpc::gob::Shape;
 
 const Shape kText{Kind::String, {}};
 const Shape kFlag{Kind::Bool, {}};
-const Shape kHeader{Kind::Struct, {{"ServiceMethod", kText}, {"Seq", {Kind::Uint, {}}}, {"Error", kText}}};
+const Shape kHeader{Kind::Struct,
+                    {{"ServiceMethod", kText}, {"Seq", {Kind::Uint, {}}}, {"Error", kText}}};
 const Shape kOrg{Kind::Struct,
                  {{"OrganizationFields", {Kind::Struct, {{"Guid", kText}, {"Name", kText}}}}}};
 

@@ -9,8 +9,8 @@ namespace cf {
 namespace {
 
 bool unreserved(char c) {
-  return core::ascii::IsLetter(c) || core::ascii::IsDigit(c) || c == '-' || c == '.' ||
-         c == '_' || c == '~';
+  return core::ascii::IsLetter(c) || core::ascii::IsDigit(c) || c == '-' || c == '.' || c == '_' ||
+         c == '~';
 }
 
 // One spelling per character: "%5F" as "_", "%2f" as "%2F".
@@ -21,7 +21,7 @@ std::string canonicalEscapes(std::string_view text) {
     if (text[i] == '%' && i + 2 < text.size() && core::ascii::IsHexDigit(text[i + 1]) &&
         core::ascii::IsHexDigit(text[i + 2])) {
       const char c = static_cast<char>(core::ascii::HexValue(text[i + 1]) * 16 +
-                                     core::ascii::HexValue(text[i + 2]));
+                                       core::ascii::HexValue(text[i + 2]));
       if (unreserved(c)) {
         out.push_back(c);
       } else {
@@ -79,8 +79,9 @@ std::string PageKey(std::string_view path) {
     query.remove_prefix(amp + 1);
   }
   const auto name = [](const std::string& p) { return std::string_view(p).substr(0, p.find('=')); };
-  std::stable_sort(parameters.begin(), parameters.end(),
-                   [&name](const std::string& a, const std::string& b) { return name(a) < name(b); });
+  std::stable_sort(
+      parameters.begin(), parameters.end(),
+      [&name](const std::string& a, const std::string& b) { return name(a) < name(b); });
   char separator = '?';
   for (const std::string& parameter : parameters) {
     key.push_back(separator);

@@ -28,9 +28,9 @@ TEST(PageKeyTest, OneKeyForEverySpellingOfAPage) {
 
 TEST(PageKeyTest, OtherPagesStayApart) {
   const std::vector<std::string> pages = {
-      "/v2/x?page=2",  "/v2/x?page=3", "/v2/x?page=2&page=3", "/v2/x?page=3&page=2",
-      "/v2/x/?page=2", "/v2/x",        "/v2/x/y?page=2",      "/v2/a%2Fb",
-      "/v2/a/b",       "/v2/x?page=2+", "/v2/x?Page=2",       "/v2//x?page=2",
+      "/v2/x?page=2",  "/v2/x?page=3",  "/v2/x?page=2&page=3", "/v2/x?page=3&page=2",
+      "/v2/x/?page=2", "/v2/x",         "/v2/x/y?page=2",      "/v2/a%2Fb",
+      "/v2/a/b",       "/v2/x?page=2+", "/v2/x?Page=2",        "/v2//x?page=2",
   };
   for (size_t i = 0; i < pages.size(); ++i) {
     for (size_t j = i + 1; j < pages.size(); ++j) {

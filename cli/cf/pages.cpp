@@ -47,7 +47,9 @@ core::Result<std::vector<SpaceService>> ReadPages(
       return core::Fail(shown + " leads past " + std::to_string(kMaxPages) +
                         " pages, the most read of one list");
     }
-    if (!seen.insert(PageKey(*next)).second) return core::Fail(shown + " repeats a page already read");
+    if (!seen.insert(PageKey(*next)).second) {
+      return core::Fail(shown + " repeats a page already read");
+    }
     path = std::move(*next);
   }
   return items;

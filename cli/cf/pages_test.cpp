@@ -116,8 +116,17 @@ TEST(ReadPagesTest, LinksInMessagesHideTheirPassword) {
 
 TEST(PageCountTest, OnlyAPositiveIntegerCounts) {
   const std::pair<std::string, uint64_t> cases[] = {
-      {"1", 1}, {"20000", 20000}, {"", 0},    {"0", 0},      {"-1", 0},       {"2.0", 0},
-      {"2e3", 0}, {"\"3\"", 0},   {"07", 0}, {"true", 0}, {"99999999999999999999999", 1ull << 53},
+      {"1", 1},
+      {"20000", 20000},
+      {"", 0},
+      {"0", 0},
+      {"-1", 0},
+      {"2.0", 0},
+      {"2e3", 0},
+      {"\"3\"", 0},
+      {"07", 0},
+      {"true", 0},
+      {"99999999999999999999999", 1ull << 53},
   };
   for (const auto& [raw, count] : cases) EXPECT_EQ(PageCount(raw), count) << raw;
 }

@@ -191,8 +191,8 @@ TEST(AddRoots, AnchorsAsGoFindsThem) {
        X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(verifyResult(c.roots, c.leaf->pem, c.chain), c.result)
-        << c.name << ": " << X509_verify_cert_error_string(verifyResult(c.roots, c.leaf->pem, c.chain));
+    const int result = verifyResult(c.roots, c.leaf->pem, c.chain);
+    EXPECT_EQ(result, c.result) << c.name << ": " << X509_verify_cert_error_string(result);
   }
   for (EVP_PKEY* k : {k1, k2, other, leafKey}) EVP_PKEY_free(k);
 }

@@ -243,7 +243,9 @@ core::Error nothingFound(const std::string& file, const std::string& dirs, const
         "/etc/ssl/certs); set SSL_CERT_FILE or SSL_CERT_DIR");
   }
   std::string problems;
-  if (!file.empty()) problems = "SSL_CERT_FILE " + core::Quote(file) + fileProblem(found.bundleRead);
+  if (!file.empty()) {
+    problems = "SSL_CERT_FILE " + core::Quote(file) + fileProblem(found.bundleRead);
+  }
   if (!dirs.empty()) {
     if (!problems.empty()) problems += "; ";
     problems += "SSL_CERT_DIR " + core::Quote(dirs) +

@@ -584,8 +584,9 @@ core::Status Decoder::NextStrings(const std::function<void(std::string_view)>& e
     const TypeId id = ReadTypeSequence(false);
     if (!failed_ && Check(id)) {
       const WireType* type = Defined(id);
-      const bool list = type != nullptr && type->elem == kString &&
-                        (type->kind == WireType::Kind::Slice || type->kind == WireType::Kind::Array);
+      const bool list =
+          type != nullptr && type->elem == kString &&
+          (type->kind == WireType::Kind::Slice || type->kind == WireType::Kind::Array);
       if (list) {
         ReadStrings(*type, each);
         if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");

@@ -282,9 +282,10 @@ TEST(GobDecoder, ShapedReadsBuildOnlyWhatIsAsked) {
   for (uint64_t i = 0; i < kFlags; ++i) flags += U(1);
   const std::string boolSlice = Def(Slice(65, kBool));
   // {OrganizationFields {Guid, Name, Quota int}, Flags []bool, Any interface}
-  const std::string org = Def(Struct(65, {{"OrganizationFields", 66}, {"Flags", 67}, {"Any", kInterface}})) +
-                          Def(Struct(66, {{"Guid", kString}, {"Name", kString}, {"Quota", kInt}})) +
-                          Def(Slice(67, kBool)) + Def(Slice(68, kBool));
+  const std::string org =
+      Def(Struct(65, {{"OrganizationFields", 66}, {"Flags", 67}, {"Any", kInterface}})) +
+      Def(Struct(66, {{"Guid", kString}, {"Name", kString}, {"Quota", kInt}})) +
+      Def(Slice(67, kBool)) + Def(Slice(68, kBool));
   const std::string orgValue = I(65) + U(1) + U(1) + Str("org-guid") + U(1) + Str("my-org") + U(1) +
                                I(7) + U(0) + U(1) + flags + U(1) + Str("flags") + I(68) +
                                U(flags.size() + 1) + U(0) + flags + U(0);
@@ -307,8 +308,9 @@ TEST(GobDecoder, ShapedReadsBuildOnlyWhatIsAsked) {
        "gob: expected bool, received string"},
       {"flags and an interface beside the fields asked for", org + Msg(orgValue), orgShape,
        "{OrganizationFields:{Guid:\"org-guid\",Name:\"my-org\"}}"},
-      {"a field of another type", Def(Struct(65, {{"Seq", kString}})) + Msg(I(65) + U(1) + Str("1") + U(0)),
-       header, "gob: expected uint, received string for Seq"},
+      {"a field of another type",
+       Def(Struct(65, {{"Seq", kString}})) + Msg(I(65) + U(1) + Str("1") + U(0)), header,
+       "gob: expected uint, received string for Seq"},
       {"read past", org + Msg(orgValue), Shape{}, "{}"},
   };
   for (const Case& c : cases) {
@@ -319,7 +321,8 @@ TEST(GobDecoder, ShapedReadsBuildOnlyWhatIsAsked) {
     auto value = decoder.Next(c.shape);
     const size_t cost = heapBytes - before;
     EXPECT_EQ(value.ok() ? Describe(*value) : value.error().message, c.want);
-    EXPECT_LT(cost, 4 * c.stream.size() + 64 * 1024) << "heap bytes for a stream of " << c.stream.size();
+    EXPECT_LT(cost, 4 * c.stream.size() + 64 * 1024)
+        << "heap bytes for a stream of " << c.stream.size();
   }
   // Read whole, the same flags cost a hundred times their message.
   const std::string whole = boolSlice + Msg(I(65) + U(0) + flags);
@@ -334,7 +337,9 @@ TEST(GobDecoder, ShapedReadsBuildOnlyWhatIsAsked) {
 // its fields are read.
 TEST(GobDecoder, StructTypesOfBoundedSize) {
   std::vector<FieldType> fields;
-  for (uint64_t i = 0; i <= kMaxStructFields; ++i) fields.push_back({"F" + std::to_string(i), kBool});
+  for (uint64_t i = 0; i <= kMaxStructFields; ++i) {
+    fields.push_back({"F" + std::to_string(i), kBool});
+  }
   const std::string stream = Def(Struct(65, fields)) + Msg(I(65) + U(0));
   auto value = DecodeStream(stream);
   ASSERT_FALSE(value.ok());
