@@ -26,6 +26,7 @@ void SpaceServiceResource::Bind(json::Fields& f) { f.Record("entity", Entity); }
 void SpaceServices::Bind(json::Fields& f) {
   f.List("resources", Resources);
   f.Text("next_url", NextUrl);
+  f.Raw("total_pages", TotalPages);
 }
 
 }  // namespace cf

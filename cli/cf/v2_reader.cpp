@@ -4,6 +4,7 @@
 
 #include "cli/cf/answer.h"
 #include "cli/cf/pages.h"
+#include "cli/url/url.h"
 
 namespace cf {
 namespace {
@@ -84,7 +85,7 @@ V2Result<ServicePlan> V2Reader::Plan(const std::string& instanceGUID) const {
   const std::string& path = instance->Entity.ServicePlanUrl;
   ServicePlan record;
   const Answer answer = Read(*connection_, path, kWhole, record);
-  return Judged(answer, record, "failed to unmarshal response " + path,
+  return Judged(answer, record, "failed to unmarshal response " + url::ShownText(path),
                 "failed to get service plan belonging to service instance " + instanceGUID);
 }
 
@@ -102,7 +103,7 @@ V2Result<std::vector<SpaceService>> V2Reader::Offerings(const std::string& space
         off = true;
         return core::Fail("API v2 is switched off");
       case Answer::Kind::Undecodable:
-        return core::Wrap("error unmarshaling " + path + " response", answer.cause);
+        return core::Wrap("error unmarshaling " + url::ShownText(path) + " response", answer.cause);
       default:
         return answer.cause;
     }
@@ -110,6 +111,7 @@ V2Result<std::vector<SpaceService>> V2Reader::Offerings(const std::string& space
     page.items.reserve(record.Resources.size());
     for (auto& resource : record.Resources) page.items.push_back(std::move(resource.Entity));
     page.next = std::move(record.NextUrl);
+    page.total = PageCount(record.TotalPages);
     return page;
   });
   if (off) return V2Off{};

@@ -5,6 +5,7 @@
 #include "cli/cf/answer.h"
 #include "cli/cf/pages.h"
 #include "cli/cf/v3_query.h"
+#include "cli/url/url.h"
 
 namespace cf {
 namespace {
@@ -105,13 +106,14 @@ core::Result<std::vector<SpaceService>> V3Reader::Offerings(const std::string& s
     V3ServiceOfferings record;
     const Answer answer = Read(*connection_, path, kWhole, record);
     if (answer.kind == Answer::Kind::Undecodable) {
-      return core::Wrap("error unmarshaling " + path + " response", answer.cause);
+      return core::Wrap("error unmarshaling " + url::ShownText(path) + " response", answer.cause);
     }
     if (!answer.ok()) return answer.cause;
     Page page;
     page.items.reserve(record.Resources.size());
     for (auto& offering : record.Resources) page.items.push_back(OfferingOf(offering));
     page.next = std::move(record.Pagination.Next.Href);
+    page.total = PageCount(record.Pagination.TotalPages);
     return page;
   });
 }

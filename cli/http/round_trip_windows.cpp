@@ -17,6 +17,7 @@
 #include "cli/http/request_fields.h"
 #include "cli/http/round_trip.h"
 #include "cli/http/winhttp_cause.h"
+#include "cli/net/domain_name.h"
 #include "cli/net/host_form.h"
 
 namespace http {
@@ -81,6 +82,9 @@ core::Result<std::string> ProxyServer(const std::string& proxyURL) {
   }
   // WinHTTP would read "010.0.0.1" or "127.1" as an address.
   if (auto refused = net::RefuseAddressLikeName(proxy->Hostname(), "WinHTTP"); !refused.ok()) {
+    return core::Wrap("proxy " + proxy->Shown(), refused.error());
+  }
+  if (auto refused = net::RefuseOddName(proxy->Hostname()); !refused.ok()) {
     return core::Wrap("proxy " + proxy->Shown(), refused.error());
   }
   return proxy->Hostname() + ":" + port;
@@ -242,6 +246,7 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
   if (auto refused = net::RefuseAddressLikeName(u.Hostname(), "WinHTTP"); !refused.ok()) {
     return refused.error();
   }
+  if (auto refused = net::RefuseOddName(u.Hostname()); !refused.ok()) return refused.error();
   auto proxyServer = ProxyServer(trip.proxy);
   if (!proxyServer.ok()) return proxyServer.error();
   auto s = session(*proxyServer);
