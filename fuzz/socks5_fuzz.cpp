@@ -21,7 +21,7 @@ class Replies : public net::Socks5Peer {
  public:
   explicit Replies(std::string_view bytes) : bytes_(bytes) {}
   core::Status Exchange(const std::string&, unsigned char* in, size_t n) override {
-    if (bytes_.size() < n) return core::Fail("");
+    if (bytes_.size() < n) return core::Fail(core::ErrorKind::kEndOfInput, "EOF");
     std::memcpy(in, bytes_.data(), n);
     bytes_.remove_prefix(n);
     return {};

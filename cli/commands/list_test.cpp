@@ -1,7 +1,6 @@
 #include "cli/commands/list.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "cli/commands/testing/fixtures.h"
-#include "cli/console/color.h"
 #include "cli/json/testing/tree.h"
 
 namespace commands {
@@ -44,18 +42,19 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
 
 service::Info instance() { return Instance("https://api.example/v1"); }
 
-class ListBackupsTest : public QuietConsoleTest {
+class ListBackupsTest : public ::testing::Test {
  protected:
   core::Result<Backups> List(const std::string& body, int64_t limit = 5) {
-    CannedClient client(Answer(200, body));
+    CannedClient client(CannedResponse(200, body));
     auto result = ListBackups(kContext, instance(), limit, client);
     sent = client.sent;
     return result;
   }
 
-  static std::string Printed(const Backups& backups) {
+  static std::string Printed(const Backups& backups,
+                             const console::ReportSettings& settings = kPlainReport) {
     std::ostringstream out;
-    backups.Print(out);
+    backups.Print(out, settings);
     return out.str();
   }
 
@@ -183,13 +182,13 @@ TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
        true,
        "failed to GET backups for service instance \"my-db\": http is not allowed, url: "
        "http://api.example/v1/backups"},
-      {"not found", Answer(404, "<html>not found</html>"), true,
+      {"not found", CannedResponse(404, "<html>not found</html>"), true,
        "failed due to server error, status code: 404"},
-      {"server message", Answer(500, R"({"user_message": "backups unavailable"})"), true,
+      {"server message", CannedResponse(500, R"({"user_message": "backups unavailable"})"), true,
        "failed, response: backups unavailable"},
-      {"accepted is not ok", Answer(202, R"({"backups": []})"), true,
+      {"accepted is not ok", CannedResponse(202, R"({"backups": []})"), true,
        "failed due to server error, status code: 202"},
-      {"no URL", Answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+      {"no URL", CannedResponse(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
   };
   for (auto& c : cases) {
     CannedClient client(c.answer);
@@ -203,7 +202,7 @@ TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
 }
 
 TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
-  CannedClient client(Answer(503, ""));
+  CannedClient client(CannedResponse(503, ""));
   auto listed = listBackups(kContext, instance(), 5, client,
                             FixedParser({}, R"({"backups": [{"ID": "a", "Timestamp": 1},
                                                             {"ID": "b", "Timestamp": 2}]})"));
@@ -217,9 +216,8 @@ TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
 }
 
 TEST_F(ListBackupsTest, HeadingValuesAndFirstColumnAreHighlightedWithColour) {
-  console::SetColor(true);
   Backups backups{{{"b-1", 0}}, kContext, "my-db"};
-  EXPECT_EQ(Printed(backups),
+  EXPECT_EQ(Printed(backups, kColoredReport),
             "Getting backups of service instance \x1b[36;1mmy-db\x1b[0;22m in org "
             "\x1b[36;1macme\x1b[0;22m / space \x1b[36;1mdev\x1b[0;22m as "
             "\x1b[36;1malice\x1b[0;22m...\n"

@@ -1,7 +1,6 @@
 #include "cli/commands/status.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <optional>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "cli/commands/testing/fixtures.h"
-#include "cli/console/color.h"
 
 namespace commands {
 namespace {
@@ -33,16 +31,17 @@ const char kHeading[] =
 
 service::Info instance() { return Instance(); }
 
-class GetStatusTest : public QuietConsoleTest {
+class GetStatusTest : public ::testing::Test {
  protected:
   static core::Result<Status> Get(const std::string& body) {
-    CannedClient client(Answer(200, body));
+    CannedClient client(CannedResponse(200, body));
     return GetStatus(kContext, instance(), client);
   }
 
-  static std::string Printed(const Status& status) {
+  static std::string Printed(const Status& status,
+                             const console::ReportSettings& settings = kPlainReport) {
     std::ostringstream out;
-    status.Print(out);
+    status.Print(out, settings);
     return out.str();
   }
 };
@@ -178,12 +177,12 @@ TEST_F(GetStatusTest, FailuresCarryTheirContext) {
   } cases[] = {
       {"send fails", core::Fail("tls: handshake failure"), true,
        "failed to GET status for service instance \"my-db\": tls: handshake failure"},
-      {"server message", Answer(500, R"({"user_message": "instance is locked"})"), true,
+      {"server message", CannedResponse(500, R"({"user_message": "instance is locked"})"), true,
        "failed, response: instance is locked"},
-      {"empty server message", Answer(500, R"({"user_message": ""})"), true,
+      {"empty server message", CannedResponse(500, R"({"user_message": ""})"), true,
        "failed due to server error, status code: 500"},
-      {"no content", Answer(204, ""), true, "failed due to server error, status code: 204"},
-      {"no URL", Answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
+      {"no content", CannedResponse(204, ""), true, "failed due to server error, status code: 204"},
+      {"no URL", CannedResponse(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
   };
   for (auto& c : cases) {
     CannedClient client(c.answer);
@@ -202,7 +201,7 @@ TEST_F(GetStatusTest, FailuresCarryTheirContext) {
 }
 
 TEST_F(GetStatusTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
-  CannedClient client(Answer(200, R"({"status": "Backup done"})"));
+  CannedClient client(CannedResponse(200, R"({"status": "Backup done"})"));
   FixedParser parser(core::Fail("judged: no"));
   auto status = getStatus(kContext, instance(), client, parser);
   ASSERT_FALSE(status.ok());

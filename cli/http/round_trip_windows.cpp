@@ -18,6 +18,7 @@
 #include "cli/http/round_trip.h"
 #include "cli/http/winhttp_cause.h"
 #include "cli/net/host_form.h"
+#include "cli/url/port.h"
 
 namespace http {
 namespace {

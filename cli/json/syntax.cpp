@@ -290,36 +290,38 @@ class Scanner {
 
 }  // namespace
 
-std::string WholeSyntaxError(std::string_view text) {
+core::Status WholeSyntaxError(std::string_view text) {
   Scanner scanner;
   for (const char c : text) {
     scanner.Feed(static_cast<unsigned char>(c));
-    if (!scanner.error().empty()) return scanner.error();
+    if (!scanner.error().empty()) return core::Fail(scanner.error());
   }
-  if (scanner.EndTop()) return "";
+  if (scanner.EndTop()) return {};
   // At the end, a value that a space would finish is complete; a space that
   // cannot continue it is the reported fault.
   scanner.Feed(' ');
-  if (scanner.EndTop()) return "";
-  if (!scanner.error().empty()) return scanner.error();
-  return "unexpected end of JSON input";
+  if (scanner.EndTop()) return {};
+  if (!scanner.error().empty()) return core::Fail(scanner.error());
+  return core::Fail("unexpected end of JSON input");
 }
 
-std::string FirstSyntaxError(std::string_view text) {
+core::Status FirstSyntaxError(std::string_view text) {
   Scanner scanner;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const Scanner::Step step = scanner.Feed(c);
-    if (step == Scanner::Step::End) return "";
-    if (step == Scanner::Step::Error) return scanner.error();
+    if (step == Scanner::Step::End) return {};
+    if (step == Scanner::Step::Error) return core::Fail(scanner.error());
     // A closed object or array ends the value without looking further.
-    if (scanner.EndTop()) return "";
+    if (scanner.EndTop()) return {};
   }
-  if (scanner.Feed(' ') == Scanner::Step::End) return "";
+  if (scanner.Feed(' ') == Scanner::Step::End) return {};
   for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return "unexpected EOF";
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return core::Fail(core::ErrorKind::kEndOfInput, "unexpected EOF");
+    }
   }
-  return "EOF";
+  return core::Fail(core::ErrorKind::kEndOfInput, "EOF");
 }
 
 }  // namespace json
