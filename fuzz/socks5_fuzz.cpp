@@ -3,19 +3,17 @@
 // outcome is success or a failure that says "SOCKS5: ".
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/net/socks5_exchange.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 class Replies : public net::Socks5Peer {
  public:
