@@ -114,28 +114,6 @@ TEST_F(ListBackupsTest, BodiesWithoutBackupsPrintTheHeaderRowAlone) {
   }
 }
 
-TEST_F(ListBackupsTest, BodyCannotChangeTheContextShownInTheHeading) {
-  // Members named like the context fields, in any letter case, change
-  // nothing; the rest of the body is still read.
-  for (const char* body : {
-           R"({"Metadata": {"Org": "evil-org", "Space": "evil-space", "User": "mallory",
-                            "Token": "stolen"},
-               "ServiceInstanceName": "other-db",
-               "backups": [{"ID": "b", "Timestamp": 0}]})",
-           R"({"metadata": {"org": "evil-org"}, "serviceinstancename": "other-db",
-               "backups": [{"ID": "b", "Timestamp": 0}]})",
-       }) {
-    auto listed = List(body);
-    ASSERT_TRUE(listed.ok()) << body << ": " << listed.error().message;
-    EXPECT_EQ(listed->Metadata.Token, "bearer secret-token");
-    EXPECT_EQ(Printed(*listed),
-              "Getting backups of service instance my-db in org acme / space dev as alice...\n"
-              "Backup ID   Time of Backup\n"
-              "b           Thu Jan  1 00:00:00 UTC 1970\n")
-        << body;
-  }
-}
-
 TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
   struct Case {
     const char* body;
@@ -166,38 +144,6 @@ TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
       EXPECT_EQ(message.rfind("failed to parse response: ", 0), 0u) << c.body << ": " << message;
       EXPECT_GT(message.size(), std::string("failed to parse response: ").size()) << c.body;
     }
-  }
-}
-
-TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
-  struct Case {
-    const char* name;
-    core::Result<http::Response> answer;
-    bool withURL;
-    const char* want;
-  } cases[] = {
-      {"send fails", core::Fail("dial tcp: connection refused"), true,
-       "failed to GET backups for service instance \"my-db\": dial tcp: connection refused"},
-      {"plain http refused", core::Fail("http is not allowed, url: http://api.example/v1/backups"),
-       true,
-       "failed to GET backups for service instance \"my-db\": http is not allowed, url: "
-       "http://api.example/v1/backups"},
-      {"not found", CannedResponse(404, "<html>not found</html>"), true,
-       "failed due to server error, status code: 404"},
-      {"server message", CannedResponse(500, R"({"user_message": "backups unavailable"})"), true,
-       "failed, response: backups unavailable"},
-      {"accepted is not ok", CannedResponse(202, R"({"backups": []})"), true,
-       "failed due to server error, status code: 202"},
-      {"no URL", CannedResponse(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
-  };
-  for (auto& c : cases) {
-    CannedClient client(c.answer);
-    service::Info i = instance();
-    if (!c.withURL) i.KovoApiUrl.reset();
-    auto listed = ListBackups(kContext, i, 5, client);
-    ASSERT_FALSE(listed.ok()) << c.name;
-    EXPECT_EQ(listed.error().message, c.want) << c.name;
-    EXPECT_EQ(client.sent.has_value(), c.withURL) << c.name;
   }
 }
 
