@@ -293,13 +293,15 @@ TEST(ResolutionV3Test, Failures) {
       {"plan without guid", Lines{instance}, Lines{without(plan, R"("guid":"plan-guid",)")},
        "failed to get " + kPlanV3Path + ": the answer gives no guid for the service plan"},
       {"plan without offering relationship", Lines{instance},
-       Lines{without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)")},
+       Lines{
+           without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)")},
        "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
       // The relationship is empty and so is one included offering's guid.
       {"both without guid", Lines{instance},
-       Lines{R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
-             R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
-             R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})"},
+       Lines{
+           R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
+           R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
+           R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})"},
        "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
       {"included offering without guid", Lines{instance},
        Lines{without(plan, R"("guid":"off-guid","name":"postgres",)")},

@@ -57,18 +57,22 @@ Help Options:
 
 )";
 
-// The help of a command whose only option is /unencrypted.
+// The help of a command whose only option is /unencrypted: CMD stands for
+// its name.
 std::string UnencryptedOnlyHelp(const std::string& command) {
-  return "Usage:\n  kovo [OPTIONS] " + command + " [" + command + R"(-OPTIONS] SERVICE
+  std::string text = R"(Usage:
+  kovo [OPTIONS] CMD [CMD-OPTIONS] SERVICE
 
 Help Options:
   /?                     Show this help message
   /h, /help              Show this help message
 
-[)" + command + R"( command options]
+[CMD command options]
           /unencrypted   Allow unencrypted connections
 
 )";
+  for (size_t at; (at = text.find("CMD")) != std::string::npos;) text.replace(at, 3, command);
+  return text;
 }
 
 const std::string kBackupHelp = UnencryptedOnlyHelp("backup");
