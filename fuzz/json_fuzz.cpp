@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cf/answer.h"
-#include "cli/cf/models.h"
+#include "cli/cf/api_answer.h"
+#include "cli/cf/models_v2.h"
 #include "cli/cf/models_v3.h"
 #include "cli/cf/page_key.h"
 #include "cli/cf/page_link.h"

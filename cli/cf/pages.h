@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 #include "cli/core/result.h"
 
 namespace cf {

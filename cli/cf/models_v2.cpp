@@ -1,4 +1,4 @@
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 
 namespace cf {
 
