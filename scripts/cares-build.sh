@@ -4,7 +4,7 @@
 # libcares.a and its headers in PREFIX/lib and PREFIX/include, from the
 # libc-ares-dev package that release.lock names for the target (Debian 13's
 # 1.34 line), checked against its SHA-256 and kept in the cache outside the
-# clone (scripts/lock.sh).
+# clone (kovo-release lock).
 #
 # Usage: scripts/cares-build.sh [PREFIX]
 # Settings from the environment:
@@ -16,7 +16,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-. scripts/lock.sh
 root=$PWD
 cache=$root/build-cares
 
@@ -33,7 +32,7 @@ case $host in
 esac
 objcopy=${OBJCOPY:-$(command -v "$host-objcopy" || command -v objcopy || true)}
 [ -n "$objcopy" ] || fail "no objcopy found (binutils)"
-read -r _ _ _ version _ suite sum path < <(lock_entries "linux-$arch" deb | awk '$3 == "libc-ares-dev"') ||
+read -r _ _ _ version _ _ sum _ < <(kovo_release lock entries "linux-$arch" deb | awk '$3 == "libc-ares-dev"') ||
   fail "release.lock names no libc-ares-dev for $arch"
 prefix=${1:-$cache/$version/$host}
 stamp="c-ares $version $arch $sum"
@@ -41,7 +40,7 @@ if [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$stamp" ]; then
   echo "$prefix"
   exit 0
 fi
-deb=$(lock_fetch "$sum" "$path" "$suite")
+deb=$(kovo_release lock fetch "linux-$arch" libc-ares-dev)
 
 echo "cares-build: c-ares $version for $host into $prefix" >&2
 work=$(mktemp -d)

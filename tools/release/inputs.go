@@ -258,6 +258,10 @@ func debComponentRef(p debPackage) string {
 // macosSystemLibrary: macOS's own libSystem, which the binary loads from
 // the system and does not hold.
 func macosSystemLibrary(p string) bool {
+	switch p {
+	case "lib:System", "lib:c", "lib:m", "lib:pthread", "lib:dl":
+		return true
+	}
 	base := path.Base(p)
 	return strings.HasPrefix(base, "libSystem") || strings.HasSuffix(base, ".tbd") || strings.HasSuffix(base, ".dylib")
 }

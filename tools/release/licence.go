@@ -235,8 +235,8 @@ func licenceOf(text, folder, fallback string) compiledIn {
 			} else {
 				out.Licences = []licence{{Name: s.License}}
 			}
-			if !strings.EqualFold(id, s.License) {
-				out.Given = s.License
+			if ok && strings.Contains(strings.ToLower(s.License), " or ") && !strings.Contains(id, " OR ") {
+				out.Given = s.License // the choice taken
 			}
 			// The text of each licence the field names (of a choice, the one taken).
 			for _, name := range operators.Split(s.License, -1) {
