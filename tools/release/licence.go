@@ -252,6 +252,9 @@ func licenceOf(text, folder, fallback string) compiledIn {
 			return out
 		}
 	}
+	if excerpt, ok := gccRuntimeExcerpt(text); ok {
+		return compiledIn{Licences: []licence{spdxLicence("GPL-3.0-or-later WITH GCC-exception-3.1")}, Text: excerpt, Common: commonLicences(excerpt)}
+	}
 	for _, t := range textLicences {
 		found := true
 		for _, s := range t.all {
@@ -291,4 +294,23 @@ func commonLicences(text string) []string {
 	}
 	sort.Strings(out)
 	return out
+}
+
+// gccRuntimeExcerpt: of GCC's copyright file (one text for the whole
+// compiler collection), what covers the runtime libraries a program links
+// (libgcc, libstdc++): GCC's copyright and licence, the list of runtime
+// libraries under the GCC Runtime Library Exception, and the exception.
+func gccRuntimeExcerpt(text string) (string, bool) {
+	start := strings.Index(text, "GCC is Copyright")
+	exception := strings.Index(text, "GCC RUNTIME LIBRARY EXCEPTION")
+	const last = "requirements of the license of GCC."
+	end := strings.Index(text, last)
+	if start < 0 || exception < start || end < exception {
+		return "", false
+	}
+	head := text[start:exception]
+	if i := strings.Index(head, "\nThe libbacktrace library"); i >= 0 {
+		head = head[:i]
+	}
+	return strings.TrimRight(head, "\n") + "\n\n" + text[exception:end+len(last)] + "\n", true
 }

@@ -120,7 +120,13 @@ func (w *world) commonTexts(names []string) (string, error) {
 		return "", err
 	}
 	var b strings.Builder
+	printed := map[string]string{}
 	for _, n := range sortedKeys(texts) {
+		if first, ok := printed[texts[n]]; ok {
+			fmt.Fprintf(&b, "\n/usr/share/common-licenses/%s: the same text as %s above.\n", n, first)
+			continue
+		}
+		printed[texts[n]] = n
 		fmt.Fprintf(&b, "\n/usr/share/common-licenses/%s (%s):\n\n%s", n, from, texts[n])
 		if !strings.HasSuffix(texts[n], "\n") {
 			b.WriteString("\n")

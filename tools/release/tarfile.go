@@ -6,6 +6,7 @@ import (
 	"fmt"
 	"io"
 	"os"
+	"path"
 	"strings"
 )
 
@@ -30,20 +31,37 @@ func tarNames(data []byte) (string, error) {
 	}
 }
 
-// tarMember: the contents and mode of the member at the absolute path file.
+// tarMember: the contents and mode of the member at the absolute path file,
+// symbolic links inside the archive followed.
 func tarMember(data []byte, file string) ([]byte, os.FileMode, error) {
-	r := tar.NewReader(bytes.NewReader(data))
-	for {
-		h, err := r.Next()
-		if err == io.EOF {
-			return nil, 0, fmt.Errorf("the package holds no %s", file)
+	for hops := 0; hops < 8; hops++ {
+		r := tar.NewReader(bytes.NewReader(data))
+		link := ""
+		for link == "" {
+			h, err := r.Next()
+			if err == io.EOF {
+				return nil, 0, fmt.Errorf("the package holds no %s", file)
+			}
+			if err != nil {
+				return nil, 0, err
+			}
+			if "/"+strings.TrimPrefix(strings.TrimPrefix(h.Name, "."), "/") != file {
+				continue
+			}
+			switch h.Typeflag {
+			case tar.TypeReg:
+				body, err := io.ReadAll(r)
+				return body, os.FileMode(h.Mode).Perm(), err
+			case tar.TypeSymlink:
+				link = h.Linkname
+			default:
+				return nil, 0, fmt.Errorf("%s is not a file in the package", file)
+			}
 		}
-		if err != nil {
-			return nil, 0, err
+		if !path.IsAbs(link) {
+			link = path.Join(path.Dir(file), link)
 		}
-		if "/"+strings.TrimPrefix(strings.TrimPrefix(h.Name, "."), "/") == file && h.Typeflag == tar.TypeReg {
-			body, err := io.ReadAll(r)
-			return body, os.FileMode(h.Mode).Perm(), err
-		}
+		file = path.Clean(link)
 	}
+	return nil, 0, fmt.Errorf("%s: too many links", file)
 }
