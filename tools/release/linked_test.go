@@ -147,3 +147,24 @@ func sha256Hex(s string) string {
 	sum := sha256.Sum256([]byte(s))
 	return hex.EncodeToString(sum[:])
 }
+
+// The Windows binary's toolchain parts are named by library, each with the
+// stanza of its sources in the package's copyright file.
+func TestToolchainLibraries(t *testing.T) {
+	dir := "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/"
+	mingw := "/usr/x86_64-w64-mingw32/lib/"
+	cases := []struct{ file, name, folder string }{
+		{dir + "libstdc++.a(string-inst.o)", "libstdc++", ""},
+		{dir + "libgcc_eh.a(unwind-seh.o)", "libgcc", ""},
+		{dir + "crtbegin.o", "libgcc", ""},
+		{mingw + "libwinpthread.a(libwinpthread_la-thread.o)", "winpthreads", "mingw-w64-libraries/winpthreads"},
+		{mingw + "libpthread.a(libwinpthread_la-mutex.o)", "winpthreads", "mingw-w64-libraries/winpthreads"},
+		{mingw + "libmingwex.a(lib64_libmingwex_a-mingw_vfprintf.o)", "mingw-w64-runtime", ""},
+		{mingw + "crt2.o", "mingw-w64-runtime", ""},
+	}
+	for _, c := range cases {
+		if name, folder := toolLibrary(c.file); name != c.name || folder != c.folder {
+			t.Errorf("%s: %s %q, want %s %q", c.file, name, folder, c.name, c.folder)
+		}
+	}
+}

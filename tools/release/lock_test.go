@@ -156,3 +156,35 @@ func TestDebianVersionOrder(t *testing.T) {
 		t.Error("a version differs from itself")
 	}
 }
+
+// The licence texts of the notices come from the locked base-files package
+// (testdata holds the real one), links inside it followed; the build
+// machine's own /usr/share/common-licenses is never read.
+func TestCommonLicencesFromTheLockedPackage(t *testing.T) {
+	l := lockFixture(t, nil)
+	e, err := l.find("notices", "deb", "base-files")
+	if err != nil {
+		t.Fatal(err)
+	}
+	env := &lockEnv{cache: t.TempDir(), lock: l, get: func(string) (*http.Response, error) { t.Fatal("asked the archive"); return nil, nil }}
+	dir := filepath.Join(env.cache, "inputs", e.Sum)
+	os.MkdirAll(dir, 0o755)
+	deb, _ := os.ReadFile("testdata/base-files_13.8+deb13u8_amd64.deb")
+	os.WriteFile(filepath.Join(dir, "base-files_13.8+deb13u8_amd64.deb"), deb, 0o644)
+	texts, from, err := lockedCommonLicences(env, []string{"GPL", "GPL-3", "Apache-2.0"})
+	if err != nil {
+		t.Fatal(err)
+	}
+	if from != "Debian's base-files 13.8+deb13u8, SHA-256 "+e.Sum {
+		t.Errorf("from %q", from)
+	}
+	if texts["GPL"] != texts["GPL-3"] || !strings.Contains(texts["GPL"], "GNU GENERAL PUBLIC LICENSE\n                       Version 3") {
+		t.Errorf("GPL (a link to GPL-3 in the package): %.80q", texts["GPL"])
+	}
+	if !strings.Contains(texts["Apache-2.0"], "Apache License") {
+		t.Errorf("Apache-2.0: %.80q", texts["Apache-2.0"])
+	}
+	if _, _, err := lockedCommonLicences(env, []string{"No-Such-Licence"}); err == nil || !strings.Contains(err.Error(), "release.lock:5 (notices base-files") {
+		t.Errorf("a text the package lacks: %v", err)
+	}
+}

@@ -86,6 +86,8 @@ func fixture(t *testing.T, linked ...string) config {
 
 var traced = []string{
 	"ROOT/build-release/CMakeFiles/kovo.dir/main.cpp.o",
+	// CMake's archive of a target's objects, as MinGW's map names it.
+	"ROOT/build-release/CMakeFiles/kovo.dir/objects.a(main.cpp.obj)",
 	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a",
 	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/libc.a",
 	"ROOT/build-sysroot/linux-amd64/usr/lib/x86_64-linux-gnu/libc.a(printf.o)",
