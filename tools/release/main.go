@@ -40,6 +40,8 @@ const usage = `usage: kovo-release [-root DIR] COMMAND ...
   notices [-dist DIR]              BINARY.notices.txt of every binary in DIR
   sbom [-dist DIR]                 DIR/sbom.cdx.json
   sbom-check [-dist DIR]           the SBOM against CycloneDX's schema, and against the links
+  cares -host TRIPLE [-prefix DIR] [-objcopy OBJCOPY]
+                                   the static c-ares of the test builds, from the lock
   repo-list -dist DIR -url URL -version V
                                    DIR/list and DIR/checksums.txt (covering list)
 `
@@ -132,6 +134,19 @@ func run(args []string, out io.Writer) error {
 		return checkStatic(f.Arg(0), m, *max)
 	case "notices", "sbom", "sbom-check":
 		return releaseCommand(*root, args[0], args[1:], out)
+	case "cares":
+		f := flag.NewFlagSet("cares", flag.ContinueOnError)
+		host := f.String("host", "", "the target's triple (x86_64-linux-gnu, aarch64-linux-gnu)")
+		prefix := f.String("prefix", "", "where to put it (default build-cares/VERSION/HOST)")
+		objcopy := f.String("objcopy", "", "the target's objcopy (default HOST-objcopy, else objcopy)")
+		if err := f.Parse(args[1:]); err != nil || *host == "" {
+			return exitError(2)
+		}
+		env, err := newLockEnv(*root)
+		if err != nil {
+			return err
+		}
+		return cares(env, *root, *host, *prefix, *objcopy, out)
 	case "repo-list":
 		f := flag.NewFlagSet("repo-list", flag.ContinueOnError)
 		dist := f.String("dist", "dist", "the release folder")
