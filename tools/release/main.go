@@ -40,6 +40,8 @@ const usage = `usage: kovo-release [-root DIR] COMMAND ...
   notices [-dist DIR]              BINARY.notices.txt of every binary in DIR
   sbom [-dist DIR]                 DIR/sbom.cdx.json
   sbom-check [-dist DIR]           the SBOM against CycloneDX's schema, and against the links
+  cache files-key PATH... | fetch KIND KEY DEST | store KIND KEY SRC | prepare | seal
+                                   the caches outside the clone, each checked before use
   cares -host TRIPLE [-prefix DIR] [-objcopy OBJCOPY]
                                    the static c-ares of the test builds, from the lock
   repo-list -dist DIR -url URL -version V
@@ -48,11 +50,11 @@ const usage = `usage: kovo-release [-root DIR] COMMAND ...
 
 func main() {
 	if err := run(os.Args[1:], os.Stdout); err != nil {
-		fmt.Fprintln(os.Stderr, "kovo-release:", err)
 		var exit exitError
 		if errors.As(err, &exit) {
-			os.Exit(int(exit))
+			os.Exit(int(exit)) // said already, or a plain "no" (a cache miss)
 		}
+		fmt.Fprintln(os.Stderr, "kovo-release:", err)
 		os.Exit(1)
 	}
 }
@@ -134,6 +136,8 @@ func run(args []string, out io.Writer) error {
 		return checkStatic(f.Arg(0), m, *max)
 	case "notices", "sbom", "sbom-check":
 		return releaseCommand(*root, args[0], args[1:], out)
+	case "cache":
+		return cacheCommand(args[1:], out)
 	case "cares":
 		f := flag.NewFlagSet("cares", flag.ContinueOnError)
 		host := f.String("host", "", "the target's triple (x86_64-linux-gnu, aarch64-linux-gnu)")
@@ -562,4 +566,37 @@ func sortedKeys(m map[string]string) []string {
 	}
 	sort.Strings(keys)
 	return keys
+}
+
+func cacheCommand(args []string, out io.Writer) error {
+	cache := cacheDir()
+	if len(args) == 0 {
+		return exitError(2)
+	}
+	switch {
+	case args[0] == "files-key" && len(args) > 1:
+		key, err := filesKey(args[1:])
+		if err != nil {
+			return err
+		}
+		fmt.Fprintln(out, key)
+		return nil
+	case args[0] == "fetch" && len(args) == 4:
+		ok, err := cacheFetch(cache, args[1], args[2], args[3])
+		if err != nil {
+			return err
+		}
+		if !ok {
+			return exitError(1)
+		}
+		return nil
+	case args[0] == "store" && len(args) == 4:
+		return cacheStore(cache, args[1], args[2], args[3])
+	case args[0] == "prepare" && len(args) == 1:
+		return cachePrepare(cache)
+	case args[0] == "seal" && len(args) == 1:
+		return cacheSeal(cache)
+	}
+	fmt.Fprint(os.Stderr, usage)
+	return exitError(2)
 }
