@@ -124,7 +124,8 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 
 // Only what the host can install is offered: with every release file there,
 // the list holds exactly one binary each for linux64, win64 and osx, and the
-// arm64 file is summed in checksums.txt but not listed.
+// arm64 file is summed in checksums.txt but not listed; checksums.txt
+// covers list too.
 func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 	source := env(t, "KOVO_SOURCE_DIR")
 	dir := t.TempDir()
@@ -133,7 +134,8 @@ func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 			t.Fatal(err)
 		}
 	}
-	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), dir, "https://example.com/kovo", "1.2.3")
+	list := exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url https://example.com/kovo -version 1.2.3`,
+		"repo-list", source, dir)
 	if out, err := list.CombinedOutput(); err != nil {
 		t.Fatalf("repo-list: %v\n%s", err, out)
 	}
@@ -157,8 +159,9 @@ func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 	if err != nil {
 		t.Fatal(err)
 	}
-	if n := strings.Count(string(sums), "\n"); n != len(platforms) || !strings.Contains(string(sums), "  kovo-linux-arm64\n") {
-		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64:\n%s", n, len(platforms), sums)
+	if n := strings.Count(string(sums), "\n"); n != len(platforms)+1 || !strings.Contains(string(sums), "  kovo-linux-arm64\n") ||
+		!strings.Contains(string(sums), "  list\n") {
+		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64 and list:\n%s", n, len(platforms)+1, sums)
 	}
 }
 
