@@ -287,13 +287,12 @@ func (env *lockEnv) debFile(e lockEntry, file string) (string, error) {
 func (env *lockEnv) checkTools(query func(name string) (string, error), verify func(name string) error) error {
 	for _, e := range env.lock.sel("toolchain", "tool") {
 		have, err := query(e.Name)
-		if err != nil {
+		switch {
+		case err != nil:
 			return fmt.Errorf("%s: %s is not installed (bash scripts/bootstrap.sh)", e, e.Name)
-		}
-		if have != e.Version {
+		case have != e.Version:
 			return fmt.Errorf("%s: %s is %s here, the lock names %s (install it, or move the lock with bash scripts/lock-update.sh)", e, e.Name, have, e.Version)
-		}
-		if err := verify(e.Name); err != nil {
+		case verify(e.Name) != nil:
 			return fmt.Errorf("%s: files of %s differ from what dpkg installed (dpkg --verify %s)", e, e.Name, e.Name)
 		}
 	}

@@ -188,3 +188,39 @@ func TestCommonLicencesFromTheLockedPackage(t *testing.T) {
 		t.Errorf("a text the package lacks: %v", err)
 	}
 }
+
+func TestInstalledToolsAtTheLockedVersions(t *testing.T) {
+	l, err := parseLock("release.lock", []byte("toolchain tool gcc-12 12.2.0-14+deb12u1 amd64 bookworm - -\n"+
+		"toolchain tool cmake 3.25.1-1 amd64 bookworm - -\n"))
+	if err != nil {
+		t.Fatal(err)
+	}
+	env := &lockEnv{lock: l}
+	cases := []struct {
+		name      string
+		installed map[string]string
+		changed   string
+		fault     string
+	}{
+		{"as locked", map[string]string{"gcc-12": "12.2.0-14+deb12u1", "cmake": "3.25.1-1"}, "", ""},
+		{"missing", map[string]string{"gcc-12": "12.2.0-14+deb12u1"}, "", "release.lock:2 (toolchain cmake 3.25.1-1): cmake is not installed"},
+		{"another version", map[string]string{"gcc-12": "12.2.0-14", "cmake": "3.25.1-1"}, "", "gcc-12 is 12.2.0-14 here, the lock names 12.2.0-14+deb12u1"},
+		{"a changed file", map[string]string{"gcc-12": "12.2.0-14+deb12u1", "cmake": "3.25.1-1"}, "cmake", "files of cmake differ from what dpkg installed"},
+	}
+	for _, c := range cases {
+		err := env.checkTools(func(n string) (string, error) {
+			if v, ok := c.installed[n]; ok {
+				return v, nil
+			}
+			return "", os.ErrNotExist
+		}, func(n string) error {
+			if n == c.changed {
+				return os.ErrInvalid
+			}
+			return nil
+		})
+		if (c.fault == "") != (err == nil) || err != nil && !strings.Contains(err.Error(), c.fault) {
+			t.Errorf("%s: %v, want %q", c.name, err, c.fault)
+		}
+	}
+}
