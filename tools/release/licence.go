@@ -229,7 +229,25 @@ func licenceOf(text, folder, fallback string) compiledIn {
 	if stanzas != nil {
 		if s := mainStanza(stanzas, folder); s != nil && s.License != "" {
 			id, ok := chooseLicence(s.License)
-			out := compiledIn{Copyright: s.Copyright}
+			out := compiledIn{Copyright: append([]string(nil), s.Copyright...)}
+			// The files of the library's own folders that Debian lists in
+			// stanzas of their own under the same licence: their copyright
+			// lines too.
+			seen := map[string]bool{}
+			for _, c := range out.Copyright {
+				seen[c] = true
+			}
+			for _, p := range stanzas {
+				if p.License != s.License || !underFolders(p.Files, compiledFolders[sourceOf(text)]) {
+					continue
+				}
+				for _, c := range p.Copyright {
+					if !seen[c] {
+						seen[c] = true
+						out.Copyright = append(out.Copyright, c)
+					}
+				}
+			}
 			if ok {
 				out.Licences = []licence{spdxLicence(id)}
 			} else {
@@ -313,4 +331,41 @@ func gccRuntimeExcerpt(text string) (string, bool) {
 		head = head[:i]
 	}
 	return strings.TrimRight(head, "\n") + "\n\n" + text[exception:end+len(last)] + "\n", true
+}
+
+// compiledFolders: the folders of a source package (by its Upstream-Name)
+// whose files are compiled into the library, where Debian gives some of
+// them stanzas of their own.
+var compiledFolders = map[string][]string{
+	"c-ares": {"src/lib", "include"},
+}
+
+var upstreamName = regexp.MustCompile(`(?m)^Upstream-Name:\s*(\S+)`)
+
+func sourceOf(text string) string {
+	if m := upstreamName.FindStringSubmatch(text); m != nil {
+		return m[1]
+	}
+	return ""
+}
+
+// underFolders: every pattern of a stanza names sources (C files, headers,
+// whole folders; not the build system's files) in one of the folders.
+func underFolders(patterns, folders []string) bool {
+	if len(patterns) == 0 || len(folders) == 0 {
+		return false
+	}
+	for _, p := range patterns {
+		if !strings.HasSuffix(p, ".c") && !strings.HasSuffix(p, ".h") && !strings.HasSuffix(p, "/*") {
+			return false
+		}
+		in := false
+		for _, f := range folders {
+			in = in || strings.HasPrefix(p, f+"/")
+		}
+		if !in {
+			return false
+		}
+	}
+	return true
 }

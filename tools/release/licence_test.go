@@ -47,7 +47,7 @@ func TestLicenceOfTheFilesCompiledIn(t *testing.T) {
 	}{
 		{"openssl", "", "Apache-2.0", "1995-2020, The OpenSSL Project Authors", "Mark Jason Dominus"},
 		{"libzstd", "", "BSD-3-Clause", "Meta Platforms, Inc. and affiliates", "Yuta Mori"},
-		{"c-ares", "", "MIT", "The c-ares project and its contributors", "Free Software Foundation"},
+		{"c-ares", "", "MIT", "1998, Massachusetts Institute of Technology", "Free Software Foundation"},
 		{"glibc", "", "LGPL-2.1-or-later", "Free Software Foundation", "Carnegie Mellon"},
 		{"boost.gz", "", "BSL-1.0", "", ""},
 		{"zlib", "", "Zlib", "Jean-loup Gailly and Mark Adler", ""},
