@@ -28,6 +28,13 @@ func TestLinkMapsListEveryArchiveMember(t *testing.T) {
 			"/work/wt-reltool/build-sysroot/linux-amd64/usr/lib/x86_64-linux-gnu/crt1.o",
 			"/work/wt-reltool/build-linux-amd64/cli/CMakeFiles/kovo.dir/main.cpp.o",
 		}, []string{"libc.a", "libstdc++.a", "libssl.a", "libcrypto.a", "libz.a", "libzstd.a", "libcares.a", "libgcc.a", "libgcc_eh.a"}},
+		// The list opens with CMakeFiles/kovo.dir/objects.a(main.cpp.obj):
+		// read to its end, it holds zlib, GCC's runtime and MinGW's.
+		{"mingw-ld.map.gz", "/work/wt-reltool/build-windows/cli", 400, []string{
+			"/work/wt-reltool/build-windows/cli/CMakeFiles/kovo.dir/objects.a(main.cpp.obj)",
+			"/usr/x86_64-w64-mingw32/lib/crt2.o",
+			"/usr/lib/gcc/x86_64-w64-mingw32/12-posix/crtbegin.o",
+		}, []string{"libz.a", "libstdc++.a", "libgcc.a", "libgcc_eh.a", "libpthread.a", "libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libkernel32.a"}},
 	}
 	for _, c := range cases {
 		t.Run(c.file, func(t *testing.T) {
