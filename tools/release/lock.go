@@ -13,6 +13,7 @@ import (
 	"path"
 	"path/filepath"
 	"strings"
+	"time"
 )
 
 // The lock, release.lock, names every outside input of a release, one per
@@ -153,7 +154,18 @@ func (env *lockEnv) fetch(e lockEntry) (string, error) {
 		return "", err
 	}
 	url := archiveURL(e.Suite, e.Path)
-	resp, err := env.get(url)
+	var resp *http.Response
+	var err error
+	for try := 1; ; try++ {
+		resp, err = env.get(url)
+		if err == nil && resp.StatusCode < 500 || try == 3 {
+			break
+		}
+		if err == nil {
+			resp.Body.Close()
+		}
+		time.Sleep(time.Duration(try) * 2 * time.Second)
+	}
 	if err != nil {
 		return "", fmt.Errorf("%s: cannot download %s: %v", e, url, err)
 	}
@@ -166,11 +178,12 @@ func (env *lockEnv) fetch(e lockEntry) (string, error) {
 	if resp.StatusCode != http.StatusOK {
 		return "", fmt.Errorf("%s: %s answered %s", e, url, resp.Status)
 	}
-	part := file + ".part"
-	out, err := os.Create(part)
+	// A file of its own: two builds may fetch the same input at once.
+	out, err := os.CreateTemp(dir, ".part.*")
 	if err != nil {
 		return "", err
 	}
+	part := out.Name()
 	h := sha256.New()
 	_, err = io.Copy(io.MultiWriter(out, h), resp.Body)
 	if cerr := out.Close(); err == nil {
@@ -183,6 +196,9 @@ func (env *lockEnv) fetch(e lockEntry) (string, error) {
 	if got := hex.EncodeToString(h.Sum(nil)); got != e.Sum {
 		os.Remove(part)
 		return "", fmt.Errorf("%s: %s has SHA-256 %s, not the %s the lock names", e, path.Base(e.Path), got, e.Sum)
+	}
+	if err := os.Chmod(part, 0o644); err != nil {
+		return "", err
 	}
 	return file, os.Rename(part, file)
 }

@@ -126,7 +126,7 @@ func TestFetchChecksAndNamesTheLockLine(t *testing.T) {
 			if asked != 1 {
 				t.Errorf("asked the archive %d times", asked)
 			}
-			if files, _ := filepath.Glob(filepath.Join(env.cache, "inputs", e.Sum, "*")); len(files) != 0 {
+			if files, _ := os.ReadDir(filepath.Join(env.cache, "inputs", e.Sum)); len(files) != 0 {
 				t.Errorf("a refused download stayed in the cache: %v", files)
 			}
 		})

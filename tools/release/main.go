@@ -18,6 +18,7 @@ import (
 	"sort"
 	"strconv"
 	"strings"
+	"time"
 )
 
 const usage = `usage: kovo-release [-root DIR] COMMAND ...
@@ -174,7 +175,9 @@ func newLockEnv(root string) (*lockEnv, error) {
 	if err != nil {
 		return nil, err
 	}
-	return &lockEnv{cache: cacheDir(), get: http.Get, lock: l}, nil
+	// A generous limit, so that a connection that stalls cannot hang a build.
+	client := &http.Client{Timeout: 30 * time.Minute}
+	return &lockEnv{cache: cacheDir(), get: client.Get, lock: l}, nil
 }
 
 func lockCommand(root string, args []string, out io.Writer) error {
