@@ -5,7 +5,7 @@
 // start it with SendMetadata).
 //
 // Environment: KOVO_DIST (the release directory), KOVO_FAKEHOST (the fake
-// host), KOVO_SOURCE_DIR (for scripts/repo-list.sh), KOVO_VERSION (the
+// host), KOVO_SOURCE_DIR (for the release tool's repo-list), KOVO_VERSION (the
 // version the release was built with); KOVO_PLATFORM (the platform to
 // install, default linux64) and KOVO_PLATFORM_RUNNER (a program that runs
 // the installed binary: it gets the host's port, the binary, then the
@@ -134,9 +134,7 @@ func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 			t.Fatal(err)
 		}
 	}
-	list := exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url https://example.com/kovo -version 1.2.3`,
-		"repo-list", source, dir)
-	if out, err := list.CombinedOutput(); err != nil {
+	if out, err := repoList(source, dir, "https://example.com/kovo", "1.2.3"); err != nil {
 		t.Fatalf("repo-list: %v\n%s", err, out)
 	}
 	data, err := os.ReadFile(filepath.Join(dir, "list"))
@@ -191,8 +189,7 @@ func TestInstallFromServedRepository(t *testing.T) {
 	}
 	server := httptest.NewServer(http.FileServer(http.Dir(served)))
 	defer server.Close()
-	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), served, server.URL, version)
-	if out, err := list.CombinedOutput(); err != nil {
+	if out, err := repoList(source, served, server.URL, version); err != nil {
 		t.Fatalf("repo-list: %v\n%s", err, out)
 	}
 
@@ -280,4 +277,10 @@ func TestInstallFromServedRepository(t *testing.T) {
 	if got := fmt.Sprintf("%d.%d.%d", record.Version.Major, record.Version.Minor, record.Version.Build); got != core {
 		t.Errorf("installed plugin has version %s, the list says %s", got, version)
 	}
+}
+
+// repoList has the release tool write dir's list and checksums.txt.
+func repoList(source, dir, url, version string) ([]byte, error) {
+	return exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url "$3" -version "$4"`,
+		"repo-list", source, dir, url, version).CombinedOutput()
 }
