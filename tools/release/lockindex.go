@@ -315,7 +315,7 @@ func updated(l *lockFile, index []indexRecord) (string, []string, error) {
 			}
 			n := e
 			n.Version, n.Suite = top.Version, top.Suite
-			if e.Kind != "tool" {
+			if e.Kind != "tool" && (top.Sum != e.Sum || top.Path != unescapePath(e.Path)) {
 				n.Sum, n.Path = top.Sum, top.Path
 			}
 			if n.Version != e.Version || n.Sum != e.Sum || n.Path != e.Path || n.Suite != e.Suite {
