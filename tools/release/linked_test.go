@@ -175,3 +175,31 @@ func TestToolchainLibraries(t *testing.T) {
 		}
 	}
 }
+
+// testdata/zig-link.log is what the macOS build's CMake link step printed
+// through its Zig wrapper with ZIG_VERBOSE_LINK=1 (Zig 0.11's linker keeps
+// no map): the "zig ld" line names every archive the link read.
+func TestZigLinkLine(t *testing.T) {
+	log := readTestdata(t, "zig-link.log")
+	got, err := parseZigLink(strings.NewReader(log), "/b/cli", "kovo")
+	if err != nil {
+		t.Fatal(err)
+	}
+	cache := "/work/wt-reltool/build-cache/zig/global/o/"
+	want := []string{
+		"/b/cli/CMakeFiles/kovo.dir/main.cpp.o",
+		"/b/cli/libkovo_core.a",
+		"/tmp/zc/deps/lib/libssl.a",
+		cache + "221d5cdac3383e7f6b1eabe91bcc6a02/libc++.a",
+		cache + "633945df0b1c2919226581cf2bb30d36/libc++abi.a",
+		cache + "ec26e324ed60d634a4fee88a0d8944f6/libcompiler_rt.a",
+		"lib:System",
+		"lib:c",
+	}
+	if strings.Join(got, "\n") != strings.Join(want, "\n") {
+		t.Errorf("the link read\n%s\nwant\n%s", strings.Join(got, "\n"), strings.Join(want, "\n"))
+	}
+	if _, err := parseZigLink(strings.NewReader(log), "/b/cli", "other"); err == nil {
+		t.Error("a log without a link of the binary passed")
+	}
+}
