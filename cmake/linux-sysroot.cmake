@@ -1,5 +1,5 @@
 # Linux release builds (scripts/release.sh, scripts/arm64-build.sh) against a
-# sysroot of Debian packages unpacked from release.lock (scripts/lock.sh):
+# sysroot of Debian packages unpacked from release.lock (kovo-release lock sysroot):
 # the C library, libstdc++ and libgcc, OpenSSL, zlib, zstd and c-ares, and
 # every header, come from that sysroot, none from the build machine; the
 # machine gives only the compiler and linker, whose versions the lock checks.
@@ -9,7 +9,7 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${KOVO_LINUX_TRIPLET}-gcc-12)
 set(CMAKE_CXX_COMPILER ${KOVO_LINUX_TRIPLET}-g++-12)
 set(CMAKE_LIBRARY_ARCHITECTURE ${KOVO_LINUX_TRIPLET})
-set(KOVO_SYSROOT "" CACHE PATH "Folder of the unpacked packages (scripts/lock.sh)")
+set(KOVO_SYSROOT "" CACHE PATH "Folder of the unpacked packages (kovo-release lock sysroot)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KOVO_SYSROOT KOVO_LINUX_TRIPLET)
 if(NOT EXISTS "${KOVO_SYSROOT}/usr/include/${KOVO_LINUX_TRIPLET}/c++/12")
   message(FATAL_ERROR "KOVO_SYSROOT=${KOVO_SYSROOT} holds no ${KOVO_LINUX_TRIPLET} sysroot")

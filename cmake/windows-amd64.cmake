@@ -7,7 +7,7 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 # zlib from the unpacked package of release.lock (scripts/windows-build.sh),
 # before anything installed beside the compiler.
-set(KOVO_WINDOWS_SYSROOT "" CACHE PATH "Folder of the unpacked packages (scripts/lock.sh)")
+set(KOVO_WINDOWS_SYSROOT "" CACHE PATH "Folder of the unpacked packages (kovo-release lock sysroot)")
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KOVO_WINDOWS_SYSROOT)
 set(CMAKE_FIND_ROOT_PATH ${KOVO_WINDOWS_SYSROOT}/usr/x86_64-w64-mingw32 /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -32,9 +32,7 @@ qemu=$(command -v qemu-aarch64-static) || fail "qemu-aarch64-static not found (b
 for peer in kovo_fakehost lifecycle_fakeapi kovo_hostcall; do
   [ -x "build/tests/$peer" ] || fail "build/tests/$peer is missing; build the normal build first"
 done
-LC_ALL=C readelf -h "$bin" | grep -q 'Machine: *AArch64' || fail "$bin is not an aarch64 program"
-LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section" || fail "$bin has a dynamic section"
-! LC_ALL=C readelf -l "$bin" | grep -q INTERP || fail "$bin names a program interpreter"
+kovo_release static -machine aarch64 "$bin"
 # Debian's emulator is a static PIE: no interpreter, no library needed.
 if LC_ALL=C readelf -l "$qemu" | grep -q INTERP || LC_ALL=C readelf -d "$qemu" | grep -q NEEDED; then
   fail "$qemu is not a static program: it cannot run inside an empty root"

@@ -57,3 +57,16 @@ gotest_select_binary() {
   fi
   printf '%s\n' "$bin"
 }
+
+# kovo_release ARGS...: the release tool (tools/release: the lock, link
+# records, notices, SBOM, the repository's list), built once per change of
+# its source.
+kovo_release() {
+  local bin=$kovo_root/build/tools/kovo-release
+  if [ ! -x "$bin" ] || [ -n "$(find "$kovo_root/tools/release" -newer "$bin" -name '*.go' -print -quit)" ]; then
+    mkdir -p "$(dirname "$bin")"
+    (cd "$kovo_root/tools/release" && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 \
+      go build -o "$bin.$$" . && mv -f "$bin.$$" "$bin") >&2 || return 1
+  fi
+  "$bin" -root "$kovo_root" "$@"
+}

@@ -4,7 +4,7 @@
 # statically holding libc++, OpenSSL and zlib and loading only libSystem.
 # Zig 0.11.0 is the compiler and linker (its macOS headers, libSystem stubs and
 # libc++; it signs arm64 code ad hoc); zlib and OpenSSL are built per target
-# from the source archives release.lock names (scripts/lock.sh: fetched from
+# from the source archives release.lock names (kovo-release lock: fetched from
 # Debian's archive and checked against their SHA-256), with only what a
 # TLS 1.2 client needs, so that no path or time of the build is recorded in
 # them. zlib/OpenSSL per target and each finished slice are
@@ -16,7 +16,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 . scripts/cache.sh
-. scripts/lock.sh
 root=$PWD
 out=$root/build-macos
 jobs=${JOBS:-$(nproc)}
@@ -64,7 +63,7 @@ export ZIG=$zig PROBE=$probe
 probe_status=0
 probe_link || probe_status=$?
 if [ "$probe_status" = 132 ]; then
-  emulate="$(lock_deb_file emulator qemu-user /usr/bin/qemu-x86_64) -cpu max"
+  emulate="$(kovo_release lock deb-file emulator qemu-user /usr/bin/qemu-x86_64) -cpu max"
   echo "macos-build: this processor lacks instructions Zig was built for; Zig links under qemu-user"
   # shellcheck disable=SC2086
   probe_link $emulate || fail "Zig cannot link for macOS here, not even under $emulate"
@@ -108,11 +107,11 @@ wrapper_text() {
 
 # Header-only libraries, the same on every platform, from release.lock.
 headers=$root/build-sysroot/macos
-lock_sysroot macos "$headers"
-openssl_version=$(lock_version macos openssl)
-zlib_version=$(lock_version macos zlib)
-openssl_archive=$(lock_source openssl)
-zlib_archive=$(lock_source zlib)
+kovo_release lock sysroot macos "$headers"
+openssl_version=$(kovo_release lock version macos openssl)
+zlib_version=$(kovo_release lock version macos zlib)
+openssl_archive=$(kovo_release lock fetch macos openssl)
+zlib_archive=$(kovo_release lock fetch macos zlib)
 # The archive's own time (its first entry's), for OpenSSL's "built on" text.
 source_epoch() {
   date -u -d "$(tar -tvzf "$1" --full-time | awk 'NR == 1 { print $4 " " $5; exit }')" +%s
@@ -194,15 +193,15 @@ build_plugin() {
   local arch=$1 toolchain=$2
   local key
   key=$(cache_key "$zig_id" "$(cat "$out/deps/$arch/.built")" "$version" "$(declare -f compile_plugin)" \
-    "$(cmake --version | head -1)" "$(lock_entries headers; lock_entries toolchain tool)" \
+    "$(cmake --version | head -1)" "$(kovo_release lock entries headers; kovo_release lock entries toolchain tool)" \
     "$(cache_files_key cli cmake CMakeLists.txt)" "$(wrapper_text "$arch-c++")")
   if cache_fetch macos-plugin "$key" "$out/cached-$arch"; then
     echo "macos-build: the $arch slice from the cache"
-    mv -f "$out/cached-$arch/kovo-$arch" "$out/kovo-$arch" && rm -rf "$out/cached-$arch"
+    mv -f "$out/cached-$arch/kovo-$arch" "$out/cached-$arch/kovo-$arch.linked" "$out/" && rm -rf "$out/cached-$arch"
     return
   fi
   compile_plugin "$arch" "$toolchain"
-  rm -rf "$out/cached-$arch" && mkdir -p "$out/cached-$arch" && cp "$out/kovo-$arch" "$out/cached-$arch/"
+  rm -rf "$out/cached-$arch" && mkdir -p "$out/cached-$arch" && cp "$out/kovo-$arch" "$out/kovo-$arch.linked" "$out/cached-$arch/"
   cache_store macos-plugin "$key" "$out/cached-$arch"
   rm -rf "$out/cached-$arch"
 }
@@ -213,7 +212,10 @@ compile_plugin() {
   cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DKOVO_WERROR=ON -DKOVO_CCACHE=OFF -DKOVO_VERSION="$version" -DRAPIDJSON_INCLUDE_DIR="$headers/usr/include" \
     -DBOOST_BEAST_INCLUDE_DIR="$headers/usr/include" >/dev/null
-  cmake --build "$dir" --target kovo -j"$jobs"
+  # Zig's linker keeps no map: what the link read comes from its command
+  # line, which ZIG_VERBOSE_LINK prints.
+  ZIG_VERBOSE_LINK=1 cmake --build "$dir" --target kovo -j"$jobs" 2>&1 | tee "$dir/build.log"
+  kovo_release linked -zig "$dir/build.log" -output kovo -dir "$dir/cli" -o "$out/kovo-$arch.linked"
   llvm-strip-16 -o "$out/kovo-$arch" "$dir/kovo"
 }
 
@@ -226,10 +228,5 @@ llvm-lipo-16 -create "$out/kovo-x86_64" "$out/kovo-aarch64" -output "$out/kovo"
 # What the link took: the libraries built here and Zig's own runtime.
 inputs=${KOVO_RELEASE_INPUTS:-$root/build-release-inputs}
 mkdir -p "$inputs"
-{
-  for arch in x86_64 aarch64; do
-    for lib in libssl.a libcrypto.a libz.a; do echo "$out/deps/$arch/lib/$lib"; done
-  done
-  printf 'zig:%s\n' libc++ libc++abi compiler-rt
-} >"$inputs/kovo-darwin-universal.linked"
+cat "$out/kovo-x86_64.linked" "$out/kovo-aarch64.linked" >"$inputs/kovo-darwin-universal.linked"
 echo "macos-build: $out/kovo ($(stat -c %s "$out/kovo") bytes)"

@@ -6,7 +6,7 @@
 # hide; then the repository document and an install through it; then the
 # macOS binary's structure; then the Linux arm64 binary under qemu-user
 # (scripts/arm64-check.sh). First the bill of materials and the notices
-# (scripts/sbom-check.sh). Every -run selection must select tests that ran.
+# (kovo-release sbom-check). Every -run selection must select tests that ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -15,12 +15,9 @@ version=$(kovo_version)
 dist=$(realpath -m "${KOVO_DIST:-dist}")
 bin=$dist/kovo-linux-amd64
 [ -x "$bin" ] || { echo "release check: $bin is missing; run scripts/release.sh" >&2; exit 1; }
-if ! LC_ALL=C readelf -d "$bin" | grep -q "There is no dynamic section"; then
-  echo "release check: $bin has a dynamic section" >&2
-  exit 1
-fi
+kovo_release static -machine x86-64 "$bin"
 # The SBOM against CycloneDX's schema, and against what each binary links.
-bash scripts/sbom-check.sh "$dist"
+kovo_release sbom-check -dist "$dist" -version "$version"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

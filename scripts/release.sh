@@ -9,7 +9,7 @@
 #   BINARY.notices.txt       the licence texts and notices of everything
 #                            linked into each binary
 #   sbom.cdx.json            the bill of materials (CycloneDX 1.5)
-#   checksums.txt            sha256sum lines of the binaries, notices and SBOM
+#   checksums.txt            sha256sum lines of the binaries, notices, SBOM and list
 #   checksums.txt.minisig    its signature, when KOVO_SIGNING_KEY is set
 #   list                     a plugin repository document in the host's
 #                            format (SHA-1 checksums), so that dist/ served
@@ -39,11 +39,9 @@ fail() {
   exit 1
 }
 
-# Every build takes exactly the inputs release.lock names (scripts/lock.sh):
-# the tools installed at their versions, the libraries and headers unpacked
-# from checked packages; each lists the files its link took.
-. scripts/lock.sh
-lock_check_tools
+# Every build takes exactly the inputs release.lock names (kovo-release
+# lock): the tools installed at their versions, the libraries and headers
+# unpacked from checked packages; each lists the files its link took.
 export KOVO_RELEASE_INPUTS=$PWD/build-release-inputs
 rm -rf "$KOVO_RELEASE_INPUTS"
 KOVO_VERSION="$version" bash scripts/linux-build.sh
@@ -54,24 +52,14 @@ linux=kovo-linux-amd64
 cp build-linux-amd64/kovo-stripped "$dist/$linux"
 
 # One file that runs anywhere: no dynamic section at all, and small enough to download.
-if ! LC_ALL=C readelf -d "$dist/$linux" | grep -q "There is no dynamic section"; then
-  fail "$linux is not linked statically"
-fi
-size=$(stat -c %s "$dist/$linux")
-[ "$size" -le "$max_bytes" ] || fail "$linux is $size bytes, more than $max_bytes"
+kovo_release static -machine x86-64 -max "$max_bytes" "$dist/$linux"
 
 files=("$linux")
 arm64=kovo-linux-arm64
 if [ "${KOVO_RELEASE_ARM64:-1}" != 0 ]; then
   KOVO_VERSION="$version" bash scripts/arm64-build.sh
   cp build-arm64/kovo-stripped "$dist/$arm64"
-  LC_ALL=C readelf -h "$dist/$arm64" | grep -q 'Machine: *AArch64' || fail "$arm64 is not an aarch64 program"
-  if ! LC_ALL=C readelf -d "$dist/$arm64" | grep -q "There is no dynamic section" ||
-    LC_ALL=C readelf -l "$dist/$arm64" | grep -q INTERP; then
-    fail "$arm64 is not linked statically"
-  fi
-  size=$(stat -c %s "$dist/$arm64")
-  [ "$size" -le "$max_bytes" ] || fail "$arm64 is $size bytes, more than $max_bytes"
+  kovo_release static -machine aarch64 -max "$max_bytes" "$dist/$arm64"
   files+=("$arm64")
 fi
 windows=kovo-windows-amd64.exe
@@ -92,9 +80,11 @@ else
   echo "release: no Zig (set ZIG or put zig on PATH): no macOS binary" >&2
 fi
 
-# Each binary's third-party notices and the release's SBOM, from what its link took.
-bash scripts/release-notices.sh "$dist"
-bash scripts/repo-list.sh "$dist" "$base_url" "$version"
+# Each binary's third-party notices and the release's SBOM, from what its
+# link took; then list and checksums.txt (covering list).
+kovo_release notices -dist "$dist" -version "$version"
+kovo_release sbom -dist "$dist" -version "$version"
+kovo_release repo-list -dist "$dist" -url "$base_url" -version "$version"
 # checksums.txt signed with minisign when KOVO_SIGNING_KEY names a secret key.
 bash scripts/sign.sh "$dist"
 

@@ -163,12 +163,12 @@ step asan-ctest "${asan_env[@]}" ctest --test-dir build-asan --output-on-failure
 step fuzz env FUZZ_BUILD=build-asan FUZZ_SECONDS="${FUZZ_SECONDS:-15}" bash scripts/fuzz-smoke.sh
 [ -z "${step_pid[macos]:-}" ] || step_wait macos
 step_wait wine
-# Whether release.lock is behind Debian's indexes: a note in the table, never
-# a failure (nor is an index that cannot be read).
+# release.lock against Debian's signed indexes: a hash that disagrees or a
+# version no longer listed fails the step; an entry behind is a note.
 step_bg lock bash scripts/lock-update.sh --check
 step release bash scripts/release.sh
 step sign bash scripts/sign.sh --selftest "$KOVO_DIST"
-step sbom-unit bash -c 'cd scripts/sbom && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 go test -count=1 .'
+step release-tool bash -c 'cd tools/release && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 go test -count=1 ./...'
 # The same bits from another folder: the Linux amd64 binary built again
 # without the compiler cache, beside the release check.
 step_bg repro bash scripts/repro-check.sh

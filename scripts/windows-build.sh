@@ -11,11 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
-. scripts/lock.sh
 out=build-windows
-lock_check_tools
+kovo_release lock tools
 sysroot=$PWD/build-sysroot/windows
-lock_sysroot windows "$sysroot"
+kovo_release lock sysroot windows "$sysroot"
 # Always given, so that a version from an earlier run does not stay in the cache.
 version=$(kovo_version)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-amd64.cmake -DCMAKE_BUILD_TYPE=Release \
@@ -24,4 +23,4 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE=cmake/windows-amd64.cmake -DCMAKE_BU
   -DKOVO_LINK_MAP="$PWD/$out/kovo.map" >/dev/null
 cmake --build "$out" --target kovo -j"${JOBS:-$(nproc)}"
 x86_64-w64-mingw32-strip "$out/kovo.exe"
-lock_record_link "$PWD/$out" kovo-windows-amd64.exe x86_64-w64-mingw32-nm "$sysroot"
+kovo_release record -build "$out" -binary kovo-windows-amd64.exe -nm x86_64-w64-mingw32-nm -sysroot "$sysroot"

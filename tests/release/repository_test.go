@@ -5,7 +5,7 @@
 // start it with SendMetadata).
 //
 // Environment: KOVO_DIST (the release directory), KOVO_FAKEHOST (the fake
-// host), KOVO_SOURCE_DIR (for scripts/repo-list.sh), KOVO_VERSION (the
+// host), KOVO_SOURCE_DIR (for the release tool's repo-list), KOVO_VERSION (the
 // version the release was built with); KOVO_PLATFORM (the platform to
 // install, default linux64) and KOVO_PLATFORM_RUNNER (a program that runs
 // the installed binary: it gets the host's port, the binary, then the
@@ -126,7 +126,8 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 
 // Only what the host can install is offered: with every release file there,
 // the list holds exactly one binary each for linux64, win64 and osx, and the
-// arm64 file is summed in checksums.txt but not listed.
+// arm64 file is summed in checksums.txt but not listed; checksums.txt
+// covers list too.
 func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 	source := env(t, "KOVO_SOURCE_DIR")
 	dir := t.TempDir()
@@ -135,8 +136,7 @@ func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 			t.Fatal(err)
 		}
 	}
-	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), dir, "https://example.com/kovo", "1.2.3")
-	if out, err := list.CombinedOutput(); err != nil {
+	if out, err := repoList(source, dir, "https://example.com/kovo", "1.2.3"); err != nil {
 		t.Fatalf("repo-list: %v\n%s", err, out)
 	}
 	data, err := os.ReadFile(filepath.Join(dir, "list"))
@@ -159,8 +159,9 @@ func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 	if err != nil {
 		t.Fatal(err)
 	}
-	if n := strings.Count(string(sums), "\n"); n != len(platforms) || !strings.Contains(string(sums), "  kovo-linux-arm64\n") {
-		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64:\n%s", n, len(platforms), sums)
+	if n := strings.Count(string(sums), "\n"); n != len(platforms)+1 || !strings.Contains(string(sums), "  kovo-linux-arm64\n") ||
+		!strings.Contains(string(sums), "  list\n") {
+		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64 and list:\n%s", n, len(platforms)+1, sums)
 	}
 }
 
@@ -190,8 +191,7 @@ func TestInstallFromServedRepository(t *testing.T) {
 	}
 	server := httptest.NewServer(http.FileServer(http.Dir(served)))
 	defer server.Close()
-	list := exec.Command("bash", filepath.Join(source, "scripts/repo-list.sh"), served, server.URL, version)
-	if out, err := list.CombinedOutput(); err != nil {
+	if out, err := repoList(source, served, server.URL, version); err != nil {
 		t.Fatalf("repo-list: %v\n%s", err, out)
 	}
 
@@ -290,4 +290,10 @@ func TestInstallFromServedRepository(t *testing.T) {
 	if got := fmt.Sprintf("%d.%d.%d", record.Version.Major, record.Version.Minor, record.Version.Build); got != core {
 		t.Errorf("installed plugin has version %s, the list says %s", got, version)
 	}
+}
+
+// repoList has the release tool write dir's list and checksums.txt.
+func repoList(source, dir, url, version string) ([]byte, error) {
+	return exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url "$3" -version "$4"`,
+		"repo-list", source, dir, url, version).CombinedOutput()
 }

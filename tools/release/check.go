@@ -93,8 +93,8 @@ func (w *world) check() ([]string, error) {
 			if !deps[ref][c.Ref] {
 				faults = append(faults, fmt.Sprintf("%s: its link takes %s, which the SBOM does not name as its dependency", bin, c.Ref))
 			}
-			if notices != nil && (!strings.Contains(string(notices), "\n"+c.Name+" "+c.Version+"\n") || !strings.Contains(string(notices), c.Text)) {
-				faults = append(faults, fmt.Sprintf("%s: its notices lack the copyright and licence of %s %s (%s)", bin, c.Name, c.Version, c.TextFrom))
+			if notices != nil && !noticesHold(string(notices), c) {
+				faults = append(faults, fmt.Sprintf("%s: its notices lack the copyright lines or licence of %s %s (%s)", bin, c.Name, c.Version, c.TextFrom))
 			}
 		}
 	}
@@ -104,4 +104,28 @@ func (w *world) check() ([]string, error) {
 		}
 	}
 	return faults, nil
+}
+
+// noticesHold: the notices give the component its own section with its
+// licence and every copyright line of the files compiled in.
+func noticesHold(notices string, c *component) bool {
+	i := strings.Index(notices, "\n"+c.Name+" "+c.Version+"\n")
+	if i < 0 {
+		return false
+	}
+	section := notices[i+1:]
+	if o := strings.Index(section, "\nOrigin: "); o >= 0 {
+		if next := strings.Index(section[o+1:], "\nOrigin: "); next >= 0 {
+			section = section[:o+1+next]
+		}
+	}
+	if !strings.Contains(section, "Licence: "+licenceSummary(c.Licence.Licences)) {
+		return false
+	}
+	for _, line := range c.Licence.Copyright {
+		if !strings.Contains(section, "  "+line+"\n") {
+			return false
+		}
+	}
+	return true
 }

@@ -68,20 +68,42 @@ func fixture(t *testing.T, linked ...string) config {
 	}
 	write("build-release-inputs/kovo-linux-amd64.linked", strings.Join(lines, "\n")+"\n")
 	cfg := config{root: root, dist: filepath.Join(root, "dist"), dpkgInfo: filepath.Join(root, "dpkg"),
-		common: filepath.Join(root, "common"), version: "1.2.3", commit: "0123abc", time: 1765000000}
-	return cfg
+		version: "1.2.3", commit: "0123abc", time: 1765000000}
+	// The licence texts of the locked base-files package.
+	cfg.commonLicences = func(names []string) (map[string]string, string, error) {
+		texts := map[string]string{}
+		for _, n := range names {
+			data, err := os.ReadFile(filepath.Join(root, "common", n))
+			if err != nil {
+				return nil, "", err
+			}
+			texts[n] = string(data)
+		}
+		return texts, "Debian's base-files 13.8+deb13u8", nil
+	}
+	return withDefaults(cfg)
 }
 
 var traced = []string{
 	"ROOT/build-release/CMakeFiles/kovo.dir/main.cpp.o",
+	// CMake's archive of a target's objects, as MinGW's map names it.
+	"ROOT/build-release/CMakeFiles/kovo.dir/objects.a(main.cpp.obj)",
 	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a",
 	"ROOT/build-sysroot/linux-amd64/usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/libc.a",
-	"(ROOT/build-sysroot/linux-amd64/usr/lib/x86_64-linux-gnu/libc.a)printf.o",
+	"ROOT/build-sysroot/linux-amd64/usr/lib/x86_64-linux-gnu/libc.a(printf.o)",
+}
+
+// release writes the notices and the SBOM, as release.sh has the tool do.
+func makeRelease(cfg config) error {
+	if err := writeNotices(cfg, &bytes.Buffer{}); err != nil {
+		return err
+	}
+	return writeSBOM(cfg, &bytes.Buffer{})
 }
 
 func generate(t *testing.T, cfg config) (notices string, sbom []byte) {
 	t.Helper()
-	if err := run(cfg, false, &bytes.Buffer{}); err != nil {
+	if err := makeRelease(cfg); err != nil {
 		t.Fatal(err)
 	}
 	n, err := os.ReadFile(filepath.Join(cfg.dist, "kovo-linux-amd64.notices.txt"))
@@ -100,20 +122,24 @@ func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
 	notices, sbom := generate(t, cfg)
 	for _, want := range []string{
 		"Third-party notices of kovo-linux-amd64 (kovo 1.2.3)",
-		libcCopyright, gccCopyright, jsonCopyright,
+		"Licence: LGPL-2.1-or-later\nFrom: /usr/share/doc/libc6-dev/copyright in libc6-dev_2.41-12+deb13u6_amd64.deb\n\nCopyright:\n  1991-2025 Free Software Foundation, Inc.\n",
+		"Licence: MIT\nFrom: /usr/share/doc/rapidjson-dev/copyright in rapidjson-dev_1.1.0+dfsg2-7.4_all.deb\n\nCopyright:\n  2015 THL A29 Limited\n",
+		gccCopyright,
 		"/usr/share/doc/libstdc++-12-dev/copyright (a link to /usr/share/doc/gcc-12-base/copyright)",
-		"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/glibc_2.41-12+deb13u6.dsc",
+		"https://snapshot.debian.org/package/glibc/2.41-12+deb13u6/",
 		"https://snapshot.debian.org/package/gcc-12/12.4.0-5/",
 		"commit (0123abc)",
 		"The GNU C Library (libc6-dev, from glibc 2.41-12+deb13u6) is linked statically under the LGPL.",
-		"GNU LESSER GENERAL PUBLIC LICENSE\nVersion 2.1",
+		"/usr/share/common-licenses/LGPL-2.1 (Debian's base-files 13.8+deb13u8):\n\nGNU LESSER GENERAL PUBLIC LICENSE\nVersion 2.1",
 	} {
 		if !strings.Contains(notices, want) {
 			t.Errorf("the notices lack %q", want)
 		}
 	}
-	if strings.Contains(notices, "main.cpp.o") {
-		t.Error("the notices name the plugin's own object")
+	for _, not := range []string{"main.cpp.o", "KOVO_SYSROOT", "deb.debian.org"} {
+		if strings.Contains(notices, not) {
+			t.Errorf("the notices name %q", not)
+		}
 	}
 
 	var doc struct {
@@ -131,11 +157,11 @@ func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
 	if doc.Metadata.Timestamp != "2025-12-06T05:46:40Z" {
 		t.Errorf("time stamp %q", doc.Metadata.Timestamp)
 	}
-	libc := "pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13"
+	libc := "pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13&upstream=glibc"
 	wantDeps := []string{
 		libc,
-		"pkg:deb/debian/libstdc%2B%2B-12-dev@12.4.0-5?arch=amd64&distro=debian-13",
-		"pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13",
+		"pkg:deb/debian/libstdc%2B%2B-12-dev@12.4.0-5?arch=amd64&distro=debian-13&upstream=gcc-12",
+		"pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13&upstream=rapidjson",
 	}
 	for _, d := range doc.Dependencies {
 		if d.Ref == "binary:kovo-linux-amd64" && strings.Join(d.DependsOn, " ") != strings.Join(wantDeps, " ") {
@@ -146,9 +172,10 @@ func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
 		if c["bom-ref"] != libc {
 			continue
 		}
-		got, _ := json.Marshal([]any{c["hashes"], c["licenses"], c["externalReferences"]})
+		got, _ := json.Marshal([]any{c["hashes"], c["licenses"], c["externalReferences"], c["supplier"], c["pedigree"]})
 		want := `[[{"alg":"SHA-256","content":"` + strings.Repeat("a", 64) + `"}],[{"license":{"id":"LGPL-2.1-or-later"}}],` +
-			`[{"type":"distribution","url":"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/libc6-dev_2.41-12+deb13u6_amd64.deb"}]]`
+			`[{"type":"distribution","url":"https://deb.debian.org/debian-security/pool/updates/main/g/glibc/libc6-dev_2.41-12+deb13u6_amd64.deb"}],` +
+			`{"name":"Debian"},{"ancestors":[{"name":"glibc","purl":"pkg:deb/debian/glibc@2.41-12%2Bdeb13u6?arch=source\u0026distro=debian-13","type":"library","version":"2.41-12+deb13u6"}]}]`
 		if string(got) != want {
 			t.Errorf("libc6-dev in the SBOM:\n%s, want\n%s", got, want)
 		}
@@ -159,7 +186,7 @@ func TestNoticesAndSBOMFollowTheLinkInputs(t *testing.T) {
 	if again != notices || !bytes.Equal(sbom, sbomAgain) {
 		t.Error("a second run wrote different files")
 	}
-	w, _ := newWorld(withDefaults(cfg))
+	w, _ := newWorld(cfg)
 	if faults, err := w.check(); err != nil || len(faults) > 0 {
 		t.Errorf("the check of a fresh release: %v %v", faults, err)
 	}
@@ -173,14 +200,15 @@ func withDefaults(cfg config) config {
 }
 
 func TestCheckFindsADamagedRelease(t *testing.T) {
-	libc := `"pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13"`
+	libc := `"pkg:deb/debian/libc6-dev@2.41-12%2Bdeb13u6?arch=amd64&distro=debian-13&upstream=glibc"`
 	cases := []struct {
 		name, file, from, to, fault string
 	}{
 		{"a component left out", "sbom.cdx.json", "\"dependsOn\": [\n        " + libc + ",", "\"dependsOn\": [", "which the SBOM does not name as its dependency"},
 		{"a wrong package hash", "sbom.cdx.json", strings.Repeat("a", 64), strings.Repeat("e", 64), "the SBOM gives pkg:deb/debian/libc6-dev"},
 		{"a changed binary", "kovo-linux-amd64", "binary", "Binary", "kovo-linux-amd64: the SBOM gives SHA-256"},
-		{"a licence text left out", "kovo-linux-amd64.notices.txt", "GCC RUNTIME", "GCC", "its notices lack the copyright and licence of libstdc++-12-dev"},
+		{"a copyright line left out", "kovo-linux-amd64.notices.txt", "  2015 THL A29 Limited\n", "", "its notices lack the copyright lines or licence of rapidjson-dev"},
+		{"a licence changed", "kovo-linux-amd64.notices.txt", "Licence: LGPL-2.1-or-later\n", "Licence: MIT\n", "its notices lack the copyright lines or licence of libc6-dev"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -194,7 +222,7 @@ func TestCheckFindsADamagedRelease(t *testing.T) {
 			if err := os.WriteFile(file, bytes.Replace(data, []byte(c.from), []byte(c.to), 1), 0o644); err != nil {
 				t.Fatal(err)
 			}
-			err = run(cfg, true, &bytes.Buffer{})
+			err = checkRelease(cfg, &bytes.Buffer{})
 			if err == nil || !strings.Contains(err.Error(), c.fault) {
 				t.Errorf("the check gave %v, want a fault %q", err, c.fault)
 			}
@@ -205,34 +233,15 @@ func TestCheckFindsADamagedRelease(t *testing.T) {
 func TestALinkedFileOfNoLockedInputFails(t *testing.T) {
 	for _, stray := range []string{"/usr/lib/x86_64-linux-gnu/libssl.a", "ROOT/build-cares/lib/libcares.a"} {
 		cfg := fixture(t, append([]string{stray}, traced...)...)
-		err := run(cfg, false, &bytes.Buffer{})
+		err := makeRelease(cfg)
 		if err == nil || !strings.Contains(err.Error(), strings.ReplaceAll(stray, "ROOT", cfg.root)) {
 			t.Errorf("%s: got %v, want a failure naming it", stray, err)
 		}
 	}
 }
 
-func TestDebianLicenceNamesToSPDX(t *testing.T) {
-	cases := []struct {
-		field, want string
-		clean       bool
-	}{
-		{"Expat", "MIT", true},
-		{"LGPL-2.1+", "LGPL-2.1-or-later", true},
-		{"GPL-2 or BSD-2-clause", "GPL-2.0-only OR BSD-2-Clause", true},
-		{"BSD-3-clause-Berkeley and LGPL-2.1+", "BSD-3-clause-Berkeley and LGPL-2.1+", false},
-		{"public-domain", "public-domain", false},
-	}
-	for _, c := range cases {
-		got, clean := spdxExpression(c.field)
-		if got != c.want || clean != c.clean {
-			t.Errorf("%q: %q %v, want %q %v", c.field, got, clean, c.want, c.clean)
-		}
-	}
-}
-
 func TestHeaderLibrariesFromTheDependencyFiles(t *testing.T) {
-	rapidjson := "pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13"
+	rapidjson := "pkg:deb/debian/rapidjson-dev@1.1.0%2Bdfsg2-7.4?arch=all&distro=debian-13&upstream=rapidjson"
 	cases := []struct {
 		name, depfile string
 		want          bool
@@ -248,7 +257,7 @@ func TestHeaderLibrariesFromTheDependencyFiles(t *testing.T) {
 			if err := os.WriteFile(filepath.Join(cfg.root, "build-release/CMakeFiles/kovo.dir/main.cpp.o.d"), []byte(c.depfile), 0o644); err != nil {
 				t.Fatal(err)
 			}
-			w, err := newWorld(withDefaults(cfg))
+			w, err := newWorld(cfg)
 			if err != nil {
 				t.Fatal(err)
 			}
@@ -308,15 +317,18 @@ func TestMacOSInputsFromTheSourcesAndZig(t *testing.T) {
 		"toolchain file zig 0.11.0 amd64 - "+strings.Repeat("9", 64)+" zig-0.11.0-x86_64-linux-llvm16.tar.xz\n")...)
 	os.WriteFile(filepath.Join(cfg.root, "release.lock"), lock, 0o644)
 	linked := filepath.Join(cfg.root, "build-release-inputs/kovo-darwin-universal.linked")
-	os.WriteFile(linked, []byte(cfg.root+"/build-macos/deps/x86_64/lib/libssl.a\nzig:libc++\nzig:compiler-rt\nlibSystem.tbd\n"), 0o644)
+	// As kovo-release linked -zig records Zig's link line.
+	os.WriteFile(linked, []byte(cfg.root+"/build-macos/deps/x86_64/lib/libssl.a\n/cache/zig/global/o/8e98/libc++.a\n"+
+		"/cache/zig/global/o/ec26/libcompiler_rt.a\nlib:System\nlib:c\n"), 0o644)
 
-	if err := run(cfg, false, &bytes.Buffer{}); err != nil {
+	if err := makeRelease(cfg); err != nil {
 		t.Fatal(err)
 	}
 	notices, _ := os.ReadFile(filepath.Join(cfg.dist, "kovo-darwin-universal.notices.txt"))
 	for _, want := range []string{
-		"Licence: Apache-2.0\nText from: openssl-3.0.22/LICENSE.txt in openssl_3.0.22.orig.tar.gz\n\n                                 Apache License",
-		"Licence: Apache-2.0 WITH LLVM-exception\nText from: lib/zig/libcxx/LICENSE.TXT in zig-0.11.0-x86_64-linux-llvm16.tar.xz\n\n" + llvm,
+		"openssl 3.0.22\n--------------\nOrigin: the upstream source archive openssl_3.0.22.orig.tar.gz (as Debian's openssl 3.0.22-1~deb12u2 carries it, without Debian's patches)",
+		"Licence: Apache-2.0\nFrom: openssl-3.0.22/LICENSE.txt in openssl_3.0.22.orig.tar.gz\n\n                                 Apache License",
+		"Licence: Apache-2.0 WITH LLVM-exception\nFrom: lib/zig/libcxx/LICENSE.TXT in zig-0.11.0-x86_64-linux-llvm16.tar.xz\n\n" + llvm,
 		"zig-compiler-rt 0.11.0\n----------------------\nOrigin: compiler-rt of Zig 0.11.0",
 		"ships no licence file of Zig itself",
 	} {
@@ -324,12 +336,18 @@ func TestMacOSInputsFromTheSourcesAndZig(t *testing.T) {
 			t.Errorf("the macOS notices lack %q", want)
 		}
 	}
-	if err := run(cfg, true, &bytes.Buffer{}); err != nil {
+	if err := checkRelease(cfg, &bytes.Buffer{}); err != nil {
 		t.Errorf("the check of a fresh release: %v", err)
+	}
+	// Built without Debian's patches: an upstream component, by its archive's hash.
+	sbom, _ := os.ReadFile(filepath.Join(cfg.dist, "sbom.cdx.json"))
+	upstream := `"purl": "pkg:generic/openssl@3.0.22?checksum=sha256:` + strings.Repeat("f", 64) + `&download_url=https%3A%2F%2Fdeb.debian.org`
+	if !strings.Contains(string(sbom), upstream) || strings.Contains(string(sbom), "pkg:deb/debian/openssl") {
+		t.Errorf("the SBOM does not label the upstream source as such:\n%s", sbom)
 	}
 
 	os.WriteFile(linked, []byte("zig:libc++\n"+cfg.root+"/build-macos/libfoo.a\n"), 0o644)
-	if err := run(cfg, false, &bytes.Buffer{}); err == nil || !strings.Contains(err.Error(), "libfoo.a") {
+	if err := makeRelease(cfg); err == nil || !strings.Contains(err.Error(), "libfoo.a") {
 		t.Errorf("an archive of no locked input: %v", err)
 	}
 }

@@ -23,9 +23,9 @@ type tools struct {
 
 // loadTools reads dpkg's record of every tool entry; dpkgInfo is dpkg's
 // info folder (/var/lib/dpkg/info).
-func loadTools(entries []lockEntry, dpkgInfo string) (*tools, error) {
+func loadTools(l *lockFile, dpkgInfo string) (*tools, error) {
 	t := &tools{packages: map[string]toolPackage{}, owner: map[string]string{}}
-	for _, e := range lockSelect(entries, "toolchain", "tool") {
+	for _, e := range l.sel("toolchain", "tool") {
 		out, err := exec.Command("dpkg-query", "-W", "-f", "${Version}\t${Architecture}\t${source:Package}\t${source:Version}", e.Name).Output()
 		if err != nil {
 			return nil, fmt.Errorf("%s is not installed (release.lock names it)", e.Name)

@@ -95,8 +95,17 @@ func (w *world) bom(bins []releaseBinary) ([]byte, error) {
 			"name":       c.Name,
 			"version":    c.Version,
 			"purl":       c.Purl,
-			"licenses":   licenceList(c.Licences),
+			"licenses":   licenceList(c.Licence.Licences),
 			"properties": properties(c.Properties),
+		}
+		if c.Supplier != "" {
+			o["supplier"] = object{"name": c.Supplier}
+		}
+		if c.SourcePurl != "" && c.SourcePurl != c.Purl {
+			// The Debian source package it was built from.
+			o["pedigree"] = object{"ancestors": []any{object{
+				"type": "library", "name": c.Source, "version": c.SourceVersion, "purl": c.SourcePurl,
+			}}}
 		}
 		if c.Hash != "" {
 			o["hashes"] = []any{object{"alg": "SHA-256", "content": c.Hash}}
@@ -109,6 +118,33 @@ func (w *world) bom(bins []releaseBinary) ([]byte, error) {
 	deps = append(deps, object{"ref": "kovo", "dependsOn": binRefs})
 	sort.Slice(deps, func(i, j int) bool { return deps[i].(object)["ref"].(string) < deps[j].(object)["ref"].(string) })
 
+	plugin := object{
+		"bom-ref":  "kovo",
+		"type":     "application",
+		"name":     "kovo",
+		"version":  w.cfg.version,
+		"purl":     "pkg:generic/kovo@" + purlPart(w.cfg.version),
+		"licenses": []any{object{"license": object{"id": "Apache-2.0"}}},
+		"supplier": object{"name": "the kovo project"},
+	}
+	if w.cfg.commit != "" {
+		// The commit the release was built from.
+		plugin["pedigree"] = object{"commits": []any{object{"uid": w.cfg.commit}}}
+		plugin["properties"] = []any{object{"name": "kovo:commit", "value": w.cfg.commit}}
+	}
+	// The tools that built the release: the installed toolchain packages
+	// and toolchain files of the lock, and this program.
+	tools := []any{object{"type": "application", "name": "kovo-release", "version": w.cfg.version}}
+	for _, e := range w.lock.sel("toolchain", "") {
+		t := object{"type": "application", "name": e.Name, "version": e.Version}
+		if e.Kind == "tool" {
+			t["purl"] = fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlPart(e.Name), purlPart(e.Version), e.Arch, distro(e.Suite))
+			t["supplier"] = object{"name": "Debian"}
+		} else {
+			t["hashes"] = []any{object{"alg": "SHA-256", "content": e.Sum}}
+		}
+		tools = append(tools, t)
+	}
 	doc := object{
 		"bomFormat":    "CycloneDX",
 		"specVersion":  "1.5",
@@ -116,14 +152,9 @@ func (w *world) bom(bins []releaseBinary) ([]byte, error) {
 		"version":      1,
 		"metadata": object{
 			"timestamp": time.Unix(w.cfg.time, 0).UTC().Format(time.RFC3339),
-			"component": object{
-				"bom-ref":  "kovo",
-				"type":     "application",
-				"name":     "kovo",
-				"version":  w.cfg.version,
-				"purl":     "pkg:generic/kovo@" + purlVersion(w.cfg.version),
-				"licenses": []any{object{"license": object{"id": "Apache-2.0"}}},
-			},
+			"component": plugin,
+			"supplier":  object{"name": "the kovo project"},
+			"tools":     object{"components": tools},
 		},
 		"components":   components,
 		"dependencies": deps,

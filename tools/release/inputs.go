@@ -1,7 +1,6 @@
 package main
 
 import (
-	"bufio"
 	"fmt"
 	"os"
 	"path"
@@ -34,16 +33,19 @@ type config struct {
 	zigRoot  string            // the unpacked locked Zig (macOS)
 	sources  map[string]string // macOS source archives by lock name
 	dpkgInfo string            // dpkg's info folder, for the tools
-	common   string            // /usr/share/common-licenses
 	version  string
 	commit   string
 	time     int64
+	// commonLicences: the texts of /usr/share/common-licenses named, and
+	// the locked package they come from.
+	commonLicences func(names []string) (map[string]string, string, error)
+	tools          []string // the tools of the release, "NAME VERSION" (the SBOM's metadata)
 }
 
 // world resolves link inputs to components, each loaded once.
 type world struct {
 	cfg      config
-	lock     []lockEntry
+	lock     *lockFile
 	sysroots map[string]*sysroot
 	tools    *tools
 	comps    map[string]*component
@@ -106,42 +108,28 @@ func (w *world) binaries() ([]string, error) {
 	return out, nil
 }
 
-// linkedFiles reads BINARY.linked: one path per line, as the linker's
-// trace gives them (an archive member "(lib.a)member.o" or "lib.a(member.o)"
-// counts as its archive).
+// linkedFiles reads BINARY.linked: one file per line, an archive member as
+// "ARCHIVE(MEMBER)"; each once.
 func linkedFiles(file string) ([]string, error) {
-	f, err := os.Open(file)
+	data, err := os.ReadFile(file)
 	if err != nil {
 		return nil, err
 	}
-	defer f.Close()
 	seen := map[string]bool{}
 	var out []string
-	scanner := bufio.NewScanner(f)
-	for scanner.Scan() {
-		line := strings.TrimSpace(scanner.Text())
-		if line == "" {
-			continue
-		}
-		if strings.HasPrefix(line, "(") {
-			if i := strings.Index(line, ")"); i > 0 {
-				line = line[1:i]
-			}
-		} else if strings.HasSuffix(line, ")") {
-			if i := strings.LastIndex(line, "("); i > 0 {
-				line = line[:i]
-			}
-		}
-		if !seen[line] {
+	for _, line := range strings.Split(string(data), "\n") {
+		line = strings.TrimSpace(line)
+		if line != "" && !seen[line] {
 			seen[line] = true
 			out = append(out, line)
 		}
 	}
-	return out, scanner.Err()
+	return out, nil
 }
 
 // own reports whether a linked file is the plugin's own: an object or a
-// library that the CMake build in the repository made.
+// library (CMake's objects.a among them) that the build in the repository
+// made.
 func (w *world) own(p string) bool {
 	if _, in := within(w.cfg.root, p); !in {
 		return false
@@ -149,17 +137,7 @@ func (w *world) own(p string) bool {
 	if _, in := within(w.cfg.sysroots, p); in {
 		return false
 	}
-	if strings.Contains(p, "/CMakeFiles/") && (strings.HasSuffix(p, ".o") || strings.HasSuffix(p, ".obj")) {
-		return true
-	}
-	base := path.Base(p)
-	if strings.HasPrefix(base, "lib") && strings.HasSuffix(base, ".a") {
-		dir := filepath.Join(filepath.Dir(p), "CMakeFiles", strings.TrimSuffix(strings.TrimPrefix(base, "lib"), ".a")+".dir")
-		if info, err := os.Stat(dir); err == nil && info.IsDir() {
-			return true
-		}
-	}
-	return false
+	return ownFile(p)
 }
 
 // components: what the binary holds, sorted by reference; every linked
@@ -172,11 +150,17 @@ func (w *world) components(bin string) ([]*component, error) {
 	}
 	found := map[string]*component{}
 	var unmapped, own []string
-	for _, f := range files {
-		if w.own(f) {
-			own = append(own, f)
+	mapped := map[string]bool{}
+	for _, member := range files {
+		if w.own(member) {
+			own = append(own, archiveOf(member))
 			continue
 		}
+		f := archiveOf(member)
+		if mapped[f] {
+			continue
+		}
+		mapped[f] = true
 		if t.macos && macosSystemLibrary(f) {
 			continue
 		}
@@ -245,12 +229,17 @@ func (w *world) gnuInput(sysrootName, p string) (*component, error) {
 		return nil, nil
 	}
 	suite := ""
-	for _, e := range lockSelect(w.lock, "toolchain", "tool") {
+	for _, e := range w.lock.sel("toolchain", "tool") {
 		if e.Name == name {
 			suite = e.Suite
 		}
 	}
-	c, err := toolComponent(t.packages[name], suite, "/")
+	library, folder := toolLibrary(p)
+	pkg := t.packages[name]
+	if c, ok := w.comps[debPurl(pkg.Name, pkg.Version, pkg.Arch, suite, pkg.Source)+"#"+library]; ok {
+		return c, nil
+	}
+	c, err := toolComponent(pkg, suite, library, folder)
 	if err != nil {
 		return nil, err
 	}
@@ -263,12 +252,16 @@ func debComponentRef(p debPackage) string {
 	if strings.HasSuffix(p.Path, "_all.deb") {
 		arch = "all"
 	}
-	return fmt.Sprintf("pkg:deb/debian/%s@%s?arch=%s&distro=%s", purlVersion(p.Name), purlVersion(p.Version), arch, distro(p.Suite))
+	return debPurl(p.Name, p.Version, arch, p.Suite, path.Base(path.Dir(p.Path)))
 }
 
 // macosSystemLibrary: macOS's own libSystem, which the binary loads from
 // the system and does not hold.
 func macosSystemLibrary(p string) bool {
+	switch p {
+	case "lib:System", "lib:c", "lib:m", "lib:pthread", "lib:dl":
+		return true
+	}
 	base := path.Base(p)
 	return strings.HasPrefix(base, "libSystem") || strings.HasSuffix(base, ".tbd") || strings.HasSuffix(base, ".dylib")
 }
@@ -291,9 +284,11 @@ func (w *world) macosInput(p string) (*component, error) {
 		return nil, nil
 	}
 	if source != "" {
+		// The Debian source package (.dsc) when the lock names one, else
+		// the upstream archive.
 		var entry *lockEntry
-		for _, e := range lockSelect(w.lock, "macos", "src") {
-			if e.Name == source {
+		for _, e := range w.lock.sel("macos", "src") {
+			if e.Name == source && (entry == nil || fileKind(e.Path) == "dsc") {
 				e := e
 				entry = &e
 			}
@@ -309,7 +304,7 @@ func (w *world) macosInput(p string) (*component, error) {
 		return w.keep(c), nil
 	}
 	var entry *lockEntry
-	for _, e := range lockSelect(w.lock, "toolchain", "file") {
+	for _, e := range w.lock.sel("toolchain", "file") {
 		if e.Name == "zig" {
 			e := e
 			entry = &e
@@ -345,7 +340,7 @@ func (w *world) headers(sysrootName string, own []string) ([]*component, error) 
 		}
 	}
 	var out []*component
-	for _, e := range lockSelect(w.lock, "headers", "deb") {
+	for _, e := range w.lock.sel("headers", "deb") {
 		if used != nil && !used[e.Name] {
 			continue
 		}
@@ -388,8 +383,11 @@ func (w *world) headersUsed(own []string) (map[string]bool, error) {
 		if strings.HasSuffix(f, ".a") {
 			base := path.Base(f)
 			dir := filepath.Join(filepath.Dir(f), "CMakeFiles", strings.TrimSuffix(strings.TrimPrefix(base, "lib"), ".a")+".dir")
+			if base == "objects.a" { // CMake's archive of a target's own objects, beside them
+				dir = filepath.Dir(f)
+			}
 			_ = filepath.WalkDir(dir, func(p string, d os.DirEntry, err error) error {
-				if err == nil && !d.IsDir() && strings.HasSuffix(p, ".o.d") {
+				if err == nil && !d.IsDir() && (strings.HasSuffix(p, ".o.d") || strings.HasSuffix(p, ".obj.d")) {
 					depfiles = append(depfiles, p)
 				}
 				return nil
@@ -403,7 +401,7 @@ func (w *world) headersUsed(own []string) (map[string]bool, error) {
 	}
 	// Which header package brought each file below /usr/include.
 	owner := map[string]string{}
-	for _, e := range lockSelect(w.lock, "headers", "deb") {
+	for _, e := range w.lock.sel("headers", "deb") {
 		dirs, _ := os.ReadDir(w.cfg.sysroots)
 		for _, d := range dirs {
 			s, err := w.sysroot(d.Name())

@@ -1,3 +1,0 @@
-module kovoscripts/sbom
-
-go 1.19

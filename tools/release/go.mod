@@ -1,0 +1,3 @@
+module kovotools/release
+
+go 1.19
