@@ -9,7 +9,9 @@
 #         (sources built for macOS), toolchain (compilers and tools)
 # KIND    deb   a binary package of Debian's archive, unpacked into the
 #               target's sysroot (PATH: its file in the archive's pool)
-#         src   a source archive of Debian's archive (PATH as for deb)
+#         src   one file of a source package of Debian's archive (PATH as for
+#               deb); the lines of one NAME and VERSION are the package: its
+#               .dsc, upstream archive (and signature) and Debian's changes
 #         tool  a package installed on the build machine; its version must
 #               be the one named and its files as dpkg installed them
 #         file  a file taken from the shared toolchains (PATH: its name)
@@ -81,11 +83,11 @@ lock_sysroot() {
   echo "$wanted" >"$dir/.lock"
 }
 
-# lock_source NAME: prints the path of the checked source archive of the
+# lock_source NAME: prints the path of the checked upstream archive of the
 # macos entry NAME.
 lock_source() {
   local t kind name version arch suite sum path
-  read -r t kind name version arch suite sum path < <(lock_entries macos src | awk -v n="$1" '$3 == n') ||
+  read -r t kind name version arch suite sum path < <(lock_entries macos src | awk -v n="$1" '$3 == n && $8 ~ /\.orig\.tar\.gz$/') ||
     lock_fail "release.lock names no source of $1"
   lock_fetch "$sum" "$path" "$suite"
 }
