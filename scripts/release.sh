@@ -5,23 +5,23 @@
 #                            not in list: the host's format has no such platform
 #   kovo-windows-amd64.exe   the Windows binary (MinGW-w64, static)
 #   kovo-darwin-universal    the macOS binary (x86_64 and arm64 in one file,
-#                            built with Zig), when Zig is at hand
+#                            built with Zig)
 #   BINARY.notices.txt       the licence texts and notices of everything
 #                            linked into each binary
 #   sbom.cdx.json            the bill of materials (CycloneDX 1.5)
-#   checksums.txt            sha256sum lines of the binaries, notices and SBOM
-#   checksums.txt.minisig    its signature, when KOVO_SIGNING_KEY is set
 #   list                     a plugin repository document in the host's
 #                            format (SHA-1 checksums), so that dist/ served
 #                            over HTTP is a plugin repository
-# Settings from the environment: KOVO_VERSION (default: the file VERSION),
+#   checksums.txt            sha256sum lines of every file above
+# A release is every platform or a failure: a binary that cannot be built
+# stops it, unless KOVO_RELEASE_OMIT names it as left out on purpose (then
+# list's description and the summary say so). scripts/sign.sh signs it.
+# Settings (docs/settings.md): KOVO_VERSION (default: the file VERSION),
 # KOVO_RELEASE_URL (where the files will be downloaded from; default: a
 # file:// URL of the folder), KOVO_DIST (the folder; default dist/, emptied
-# first), KOVO_RELEASE_WINDOWS=0 to leave the Windows binary out,
-# KOVO_RELEASE_ARM64=0 to leave the Linux arm64 binary out,
-# ZIG (the Zig 0.11.0 for the macOS binary; default: zig on PATH; with none,
-# the release has no macOS binary), KOVO_SIGNING_KEY (a minisign secret key
-# outside the clone; KOVO_SIGNING_PASSWORD its password, if it has one).
+# first), KOVO_RELEASE_OMIT (binaries left out: any of linux-arm64,
+# windows-amd64, darwin-universal), ZIG (the Zig 0.11.0 for the macOS binary;
+# default: zig on PATH).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -38,6 +38,22 @@ fail() {
   echo "release: $*" >&2
   exit 1
 }
+
+# What the release leaves out on purpose; everything else must be built.
+omitted=()
+for name in ${KOVO_RELEASE_OMIT//,/ }; do
+  case $name in
+  linux-arm64 | windows-amd64 | darwin-universal) omitted+=("kovo-$name") ;;
+  *) fail "KOVO_RELEASE_OMIT: $name is no binary that may be left out (linux-arm64, windows-amd64, darwin-universal)" ;;
+  esac
+done
+wanted() {
+  local o
+  for o in "${omitted[@]}"; do [ "$o" != "$1" ] || return 1; done
+}
+if wanted kovo-darwin-universal && [ -z "${ZIG:-}" ] && ! command -v zig >/dev/null; then
+  fail "no Zig for the macOS binary (set ZIG to a Zig 0.11.0, or put zig on PATH); to release without it, set KOVO_RELEASE_OMIT=darwin-universal"
+fi
 
 # Every build takes exactly the inputs release.lock names (scripts/lock.sh):
 # the tools installed at their versions, the libraries and headers unpacked
@@ -62,7 +78,7 @@ size=$(stat -c %s "$dist/$linux")
 
 files=("$linux")
 arm64=kovo-linux-arm64
-if [ "${KOVO_RELEASE_ARM64:-1}" != 0 ]; then
+if wanted kovo-linux-arm64; then
   KOVO_VERSION="$version" bash scripts/arm64-build.sh
   cp build-arm64/kovo-stripped "$dist/$arm64"
   LC_ALL=C readelf -h "$dist/$arm64" | grep -q 'Machine: *AArch64' || fail "$arm64 is not an aarch64 program"
@@ -75,28 +91,26 @@ if [ "${KOVO_RELEASE_ARM64:-1}" != 0 ]; then
   files+=("$arm64")
 fi
 windows=kovo-windows-amd64.exe
-if [ "${KOVO_RELEASE_WINDOWS:-1}" != 0 ]; then
+if wanted kovo-windows-amd64; then
   KOVO_VERSION="$version" bash scripts/windows-build.sh
   cp build-windows/kovo.exe "$dist/$windows"
   files+=("$windows")
 fi
 
 macos=kovo-darwin-universal
-if [ -n "${ZIG:-}" ] || command -v zig >/dev/null; then
+if wanted kovo-darwin-universal; then
   KOVO_VERSION="$version" bash scripts/macos-build.sh
   cp build-macos/kovo "$dist/$macos"
   size=$(stat -c %s "$dist/$macos")
   [ "$size" -le "$max_bytes" ] || fail "$macos is $size bytes, more than $max_bytes"
   files+=("$macos")
-else
-  echo "release: no Zig (set ZIG or put zig on PATH): no macOS binary" >&2
 fi
 
 # Each binary's third-party notices and the release's SBOM, from what its link took.
 bash scripts/release-notices.sh "$dist"
-bash scripts/repo-list.sh "$dist" "$base_url" "$version"
-# checksums.txt signed with minisign when KOVO_SIGNING_KEY names a secret key.
-bash scripts/sign.sh "$dist"
+bash scripts/repo-list.sh "$dist" "$base_url" "$version" "${omitted[@]}"
 
 echo "release $version in $dist:"
 (cd "$dist" && ls -l "${files[@]}" ./*.notices.txt sbom.cdx.json checksums.txt list | awk '{print "  " $5 "\t" $9}')
+[ ${#omitted[@]} = 0 ] || echo "release: left out on purpose (KOVO_RELEASE_OMIT): ${omitted[*]}"
+echo "release: not signed; sign with scripts/sign.sh (docs/verifying.md)"

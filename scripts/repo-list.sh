@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# repo-list.sh DIST BASE_URL VERSION: writes DIST/checksums.txt (sha256sum
-# lines of the release binaries present in DIST) and DIST/list, the plugin
-# repository document in the host's format, offering those of them the host
-# can install, each downloadable at BASE_URL/<file name> and checked by the
-# host through its SHA-1.
+# repo-list.sh DIST BASE_URL VERSION [OMITTED...]: writes DIST/list, the
+# plugin repository document in the host's format, offering the release
+# binaries in DIST that the host can install, each downloadable at
+# BASE_URL/<file name> and checked by the host through its SHA-1, its
+# description naming the binaries OMITTED on purpose; then DIST/checksums.txt,
+# sha256sum lines of the binaries, their notices, the SBOM and list.
 set -euo pipefail
 dist=$1
 base_url=${2%/}
 version=$3
+shift 3
+omitted=("$@")
 
 for value in "$base_url" "$version"; do
   case $value in *'"'* | *'\'* | *[[:cntrl:]]*)
@@ -39,7 +42,9 @@ fi
 extra=()
 for f in "${files[@]}"; do [ -f "$dist/$f.notices.txt" ] && extra+=("$f.notices.txt"); done
 [ -f "$dist/sbom.cdx.json" ] && extra+=(sbom.cdx.json)
-(cd "$dist" && sha256sum "${files[@]}" "${extra[@]}" >checksums.txt)
+description="Backup and restore of data-service instances through their lifecycle API (cf kovo)"
+[ ${#omitted[@]} = 0 ] || description+=". Left out of this release on purpose: ${omitted[*]}"
 cat >"$dist/list" <<JSON
-{"plugins":[{"name":"Solvane","description":"Backup and restore of data-service instances through their lifecycle API (cf kovo)","version":"$version","binaries":[$binaries]}]}
+{"plugins":[{"name":"Solvane","description":"$description","version":"$version","binaries":[$binaries]}]}
 JSON
+(cd "$dist" && sha256sum "${files[@]}" "${extra[@]}" list >checksums.txt)
