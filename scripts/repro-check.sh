@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks that the same sources give the same bits. Copies the sources (the
-# files git tracks or would track, as they are in the working tree) into a
-# new folder outside the clone and builds there again, then compares with
-# the release in KOVO_DIST (default dist/):
+# Checks that the same sources give the same bits. Clones the commit into a
+# new folder outside the clone (the files git tracks or would track laid
+# over it as they are in the working tree), builds there again and compares
+# with the release in KOVO_DIST (default dist/):
 #   scripts/repro-check.sh         the Linux amd64 binary, compiled without
 #                                  the compiler cache
 #   scripts/repro-check.sh --all   the whole release (scripts/release.sh)
@@ -28,10 +28,13 @@ command -v diffoscope >/dev/null || fail "diffoscope is not installed (bash scri
 [ -f "$dist/kovo-linux-amd64" ] || fail "no release in $dist (bash scripts/release.sh)"
 copy=$(mktemp -d "${TMPDIR:-/tmp}/kovo-repro.XXXXXX")
 trap 'rm -rf "$copy"' EXIT
+# A clone at the same commit (the notices and SBOM name it and take its
+# time), with the working tree's files as they are laid over it.
+git clone -q --shared --no-checkout "$kovo_root" "$copy/src"
+git -C "$copy/src" checkout -q --detach "$(git rev-parse HEAD)"
 git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
   [ -e "$f" ] && printf '%s\0' "$f"
-done | tar --null -T - -cf - | tar -xf - -C "$copy/"
-mkdir -p "$copy/src" && (cd "$copy" && find . -mindepth 1 -maxdepth 1 ! -name src -exec mv {} src/ \;)
+done | tar --null -T - -cf - | tar -xf - -C "$copy/src"
 echo "repro-check: building again in $copy/src"
 
 # The reports outlive the copy: build/repro/NAME.diffoscope.txt.
@@ -67,7 +70,7 @@ if [ "${1:-}" = --all ]; then
     [ -f "$copy/dist/${f##*/}" ] && { compare "${f##*/}" "$f" "$copy/dist/${f##*/}" || status=1; }
   done
 else
-  (cd "$copy/src" && KOVO_CCACHE=OFF KOVO_RELEASE_INPUTS=$copy/inputs bash scripts/linux-build.sh) >"$copy/build.log" 2>&1 ||
+  (cd "$copy/src" && KOVO_CCACHE=OFF bash scripts/linux-build.sh) >"$copy/build.log" 2>&1 ||
     { tail -30 "$copy/build.log" >&2; fail "the second build failed"; }
   compare kovo-linux-amd64 "$dist/kovo-linux-amd64" "$copy/src/build-linux-amd64/kovo-stripped" || status=1
 fi
