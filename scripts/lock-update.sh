@@ -10,11 +10,10 @@
 # Usage: scripts/lock-update.sh           rewrite release.lock
 #        scripts/lock-update.sh --check   only print the entries that are
 #                                         behind (one line each), change
-#                                         nothing, and never fail: with
-#                                         KOVO_STEP_NOTES set (the test
-#                                         command's table), each line, or
-#                                         that the indexes could not be
-#                                         read, is noted there too
+#                                         nothing, and never fail: each
+#                                         line, or that the indexes could
+#                                         not be read, is a "step note:"
+#                                         line (the test command's table)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -23,7 +22,7 @@ mode=${1:-update}
 if [ "$mode" = --check ]; then
   # A check only notes what it cannot do.
   lock_fail() {
-    echo "release.lock not compared: $*" | tee -a "${KOVO_STEP_NOTES:-/dev/null}"
+    echo "step note: release.lock not compared: $*"
     exit 0
   }
 fi
@@ -48,7 +47,7 @@ apt=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts=/d
   -o APT::Sandbox::User=root)
 if ! apt-get "${apt[@]}" -qq update; then
   if [ "$mode" = --check ]; then
-    echo "release.lock not compared: Debian's indexes could not be read" | tee -a "${KOVO_STEP_NOTES:-/dev/null}"
+    echo "step note: release.lock not compared: Debian's indexes could not be read"
     exit 0
   fi
   lock_fail "cannot read Debian's signed indexes (deb.debian.org)"
@@ -141,7 +140,7 @@ while IFS= read -r line; do
   if [ "$new" != "$version" ] || [ "$new_sum" != "$sum" ]; then
     changed=$((changed + 1))
     echo "$target $name: $version -> $new ($new_suite)"
-    [ "$mode" != --check ] || echo "release.lock behind Debian: $target $name $version -> $new" >>"${KOVO_STEP_NOTES:-/dev/null}"
+    [ "$mode" != --check ] || echo "step note: release.lock behind Debian: $target $name $version -> $new"
   fi
   printf '%s\n' "$target $kind $name $new $arch $new_suite $new_sum $new_path" >>"$out"
 done <"$kovo_lock_file"

@@ -22,11 +22,14 @@
 # first), KOVO_RELEASE_OMIT (binaries left out: any of linux-arm64,
 # windows-amd64, darwin-universal), ZIG (the Zig 0.11.0 for the macOS binary;
 # default: zig on PATH).
+# Usage: release.sh            builds every binary, then the release
+#        release.sh --built    the release of the binaries built already
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 bash scripts/bootstrap.sh
-jobs=${JOBS:-$(nproc)}
+built=0
+[ "${1:-}" != --built ] || built=1
 
 version=$(kovo_version)
 dist=$(realpath -m "${KOVO_DIST:-dist}")
@@ -51,60 +54,56 @@ wanted() {
   local o
   for o in "${omitted[@]}"; do [ "$o" != "$1" ] || return 1; done
 }
-if wanted kovo-darwin-universal && [ -z "${ZIG:-}" ] && ! command -v zig >/dev/null; then
+if [ "$built" = 0 ] && wanted kovo-darwin-universal && [ -z "${ZIG:-}" ] && ! command -v zig >/dev/null; then
   fail "no Zig for the macOS binary (set ZIG to a Zig 0.11.0, or put zig on PATH); to release without it, set KOVO_RELEASE_OMIT=darwin-universal"
 fi
 
 # Every build takes exactly the inputs release.lock names (scripts/lock.sh):
 # the tools installed at their versions, the libraries and headers unpacked
-# from checked packages; each lists the files its link took.
+# from checked packages; each lists the files its link took in
+# build-release-inputs. With --built, the binaries the build scripts made
+# already (the test command builds each once, in steps of its own).
 . scripts/lock.sh
 lock_check_tools
-export KOVO_RELEASE_INPUTS=$PWD/build-release-inputs
-rm -rf "$KOVO_RELEASE_INPUTS"
-KOVO_VERSION="$version" bash scripts/linux-build.sh
+if [ "$built" = 0 ]; then
+  rm -rf build-release-inputs
+  bash scripts/linux-build.sh
+  if wanted kovo-linux-arm64; then bash scripts/arm64-build.sh; fi
+  if wanted kovo-windows-amd64; then bash scripts/windows-build.sh; fi
+  if wanted kovo-darwin-universal; then bash scripts/macos-build.sh; fi
+fi
 
 rm -rf "$dist"
 mkdir -p "$dist"
-linux=kovo-linux-amd64
-cp build-linux-amd64/kovo-stripped "$dist/$linux"
+files=()
+# take FILE BUILT: the binary a build script made, into the release.
+take() {
+  [ -f "$2" ] || fail "$2 is missing (its build script did not run)"
+  [ -f "build-release-inputs/$1.linked" ] || fail "build-release-inputs/$1.linked is missing (its build script did not run)"
+  cp "$2" "$dist/$1"
+  local size
+  size=$(stat -c %s "$dist/$1")
+  [ "$size" -le "$max_bytes" ] || fail "$1 is $size bytes, more than $max_bytes"
+  files+=("$1")
+}
 
 # One file that runs anywhere: no dynamic section at all, and small enough to download.
+linux=kovo-linux-amd64
+take "$linux" build-linux-amd64/kovo-stripped
 if ! LC_ALL=C readelf -d "$dist/$linux" | grep -q "There is no dynamic section"; then
   fail "$linux is not linked statically"
 fi
-size=$(stat -c %s "$dist/$linux")
-[ "$size" -le "$max_bytes" ] || fail "$linux is $size bytes, more than $max_bytes"
-
-files=("$linux")
 arm64=kovo-linux-arm64
-if wanted kovo-linux-arm64; then
-  KOVO_VERSION="$version" bash scripts/arm64-build.sh
-  cp build-arm64/kovo-stripped "$dist/$arm64"
+if wanted "$arm64"; then
+  take "$arm64" build-arm64/kovo-stripped
   LC_ALL=C readelf -h "$dist/$arm64" | grep -q 'Machine: *AArch64' || fail "$arm64 is not an aarch64 program"
   if ! LC_ALL=C readelf -d "$dist/$arm64" | grep -q "There is no dynamic section" ||
     LC_ALL=C readelf -l "$dist/$arm64" | grep -q INTERP; then
     fail "$arm64 is not linked statically"
   fi
-  size=$(stat -c %s "$dist/$arm64")
-  [ "$size" -le "$max_bytes" ] || fail "$arm64 is $size bytes, more than $max_bytes"
-  files+=("$arm64")
 fi
-windows=kovo-windows-amd64.exe
-if wanted kovo-windows-amd64; then
-  KOVO_VERSION="$version" bash scripts/windows-build.sh
-  cp build-windows/kovo.exe "$dist/$windows"
-  files+=("$windows")
-fi
-
-macos=kovo-darwin-universal
-if wanted kovo-darwin-universal; then
-  KOVO_VERSION="$version" bash scripts/macos-build.sh
-  cp build-macos/kovo "$dist/$macos"
-  size=$(stat -c %s "$dist/$macos")
-  [ "$size" -le "$max_bytes" ] || fail "$macos is $size bytes, more than $max_bytes"
-  files+=("$macos")
-fi
+if wanted kovo-windows-amd64; then take kovo-windows-amd64.exe build-windows/kovo.exe; fi
+if wanted kovo-darwin-universal; then take kovo-darwin-universal build-macos/kovo; fi
 
 # Each binary's third-party notices and the release's SBOM, from what its link took.
 bash scripts/release-notices.sh "$dist"
