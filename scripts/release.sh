@@ -44,7 +44,8 @@ fail() {
 
 # What the release leaves out on purpose; everything else must be built.
 omitted=()
-for name in ${KOVO_RELEASE_OMIT//,/ }; do
+omit=${KOVO_RELEASE_OMIT:-}
+for name in ${omit//,/ }; do
   case $name in
   linux-arm64 | windows-amd64 | darwin-universal) omitted+=("kovo-$name") ;;
   *) fail "KOVO_RELEASE_OMIT: $name is no binary that may be left out (linux-arm64, windows-amd64, darwin-universal)" ;;

@@ -137,7 +137,7 @@ func TestReleaseRefusesAMissingPlatform(t *testing.T) {
 		}
 	}
 	for _, c := range []struct{ omit, says string }{
-		{"", "no Zig for the macOS binary"},
+		{"unset", "no Zig for the macOS binary"},
 		{"linux-arm64", "no Zig for the macOS binary"},
 		{"darwin-universal linux-amd64", "linux-amd64 is no binary that may be left out"},
 	} {
@@ -148,7 +148,10 @@ func TestReleaseRefusesAMissingPlatform(t *testing.T) {
 				cmd.Env = append(cmd.Env, v)
 			}
 		}
-		cmd.Env = append(cmd.Env, "PATH="+path, "KOVO_DIST="+dist, "KOVO_RELEASE_OMIT="+c.omit)
+		cmd.Env = append(cmd.Env, "PATH="+path, "KOVO_DIST="+dist)
+		if c.omit != "unset" {
+			cmd.Env = append(cmd.Env, "KOVO_RELEASE_OMIT="+c.omit)
+		}
 		out, err := cmd.CombinedOutput()
 		if err == nil || !strings.Contains(string(out), c.says) {
 			t.Errorf("KOVO_RELEASE_OMIT=%q: %v, want a failure saying %q:\n%s", c.omit, err, c.says, out)
