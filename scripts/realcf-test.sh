@@ -36,7 +36,7 @@ if [ -n "${KOVO_CF:-}" ] || [ -n "${KOVO_CF_EXE:-}" ]; then
 else
   origin=$(git config --get remote.origin.url 2>/dev/null || true)
   shared=""
-  for dir in ../shared/hosts "${origin%/}/../shared/hosts" /work/shared/hosts; do
+  for dir in ../shared/hosts "${origin%/}/../shared/hosts"; do
     if [ -f "$dir/README.md" ]; then shared=$dir; break; fi
   done
   if [ -z "$shared" ]; then
@@ -98,7 +98,9 @@ if [ ${#windows_hosts[@]} -gt 0 ]; then
   # authority (tests/wine/trust_ca.cpp), kept with it in build-realcf/.
   loader=/usr/lib/wine/wine64
   [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
-  export KOVO_WINE=$loader WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's error class stays on: a program Wine cannot start then says why
+  # (the suites leave Wine's own lines out of what they compare).
+  export KOVO_WINE=$loader WINEPREFIX=$out/wineprefix WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$loader" wineboot -i >/dev/null 2>&1
   fi

@@ -30,7 +30,10 @@ start=$(date +%s)
 loader=/usr/lib/wine/wine64
 [ -x "$loader" ] || loader=$(command -v wine64 || command -v wine)
 # A throw-away prefix, made once (no Mono or Gecko: nothing here needs them).
-export WINEPREFIX=$out/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's error class stays on, so that a program Wine fails to start (an exit
+# status without a word of the program's) names the cause in the log; the
+# suites leave Wine's own lines out of what they compare.
+export WINEPREFIX=$out/wineprefix WINEDEBUG=-all,err+all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$loader" wineboot -i >/dev/null 2>&1
 fi

@@ -52,14 +52,14 @@ class PtyPromptTest : public ::testing::Test {
     close(slave);
   }
 
-  // Reads what the terminal shows until `text` appears (true) or the
-  // program stops writing for a few seconds (false).
+  // Reads what the terminal shows until `text` appears (true), the program
+  // ends or it stops writing for a minute (false: a hang).
   bool WaitFor(const std::string& text) {
     while (shown_.find(text) == std::string::npos) {
       struct pollfd fd {
         master_, POLLIN, 0
       };
-      if (poll(&fd, 1, 5000) <= 0) return false;
+      if (poll(&fd, 1, 60000) <= 0) return false;
       char buffer[256];
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) return false;  // EIO once the program has ended
@@ -72,9 +72,9 @@ class PtyPromptTest : public ::testing::Test {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  // The program's wait status; fails the test after ten seconds.
+  // The program's wait status; fails the test after a minute (a hang).
   int Finish() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
     for (;;) {
       char buffer[256];

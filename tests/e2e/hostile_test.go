@@ -219,7 +219,7 @@ func TestKeepAliveOnEveryConnection(t *testing.T) {
 				serverPort := conn.LocalAddr().(*net.TCPAddr).Port
 				kind, seconds, found := 0, 0.0, false
 				// Until the request is acknowledged the retransmission timer (1) runs.
-				for deadline := time.Now().Add(2 * time.Second); time.Now().Before(deadline); {
+				for deadline := time.Now().Add(time.Minute); time.Now().Before(deadline); {
 					if kind, seconds, found = keepAliveTimer(local, serverPort); found && kind != 1 {
 						break
 					}

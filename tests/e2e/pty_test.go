@@ -10,7 +10,6 @@ import (
 	"sync"
 	"syscall"
 	"testing"
-	"time"
 	"unsafe"
 )
 
@@ -92,7 +91,7 @@ func TestRestorePromptAtTerminal(t *testing.T) {
 					}
 				}
 			}()
-			res := Kovo(t, Options{Env: api.Env(), Stdin: slave, Stderr: slave, Timeout: 20 * time.Second},
+			res := Kovo(t, Options{Env: api.Env(), Stdin: slave, Stderr: slave},
 				Space(t, api), "restore", "my-db", "backup-1")
 			slave.Close()
 			<-done

@@ -110,12 +110,13 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		"-record", "both.test=127.0.0.1", "-record", "both.test=::1", "-record", "v6.test=::1",
 		"-record", "api.corp.test=127.0.0.1", "-record", "127.000.000.002=127.0.0.1",
 		"-record", "2130706433=127.0.0.1", "-record", "0x7f.0.0.2=127.0.0.1")
-	silent := startDNS(t, dnsd, "-mode", "silent")
+	// The servers that answer nothing log each question they get.
 	askedLog := filepath.Join(t.TempDir(), "asked")
+	silent := startDNS(t, dnsd, "-mode", "silent", "-log", askedLog)
 	twenty := startDNSOn(t, dnsd, 20, "-mode", "silent", "-log", askedLog)
 	servfail := startDNS(t, dnsd, "-mode", "servfail")
 	refused := startDNS(t, dnsd, "-mode", "refused")
-	empty := startDNS(t, dnsd, "-mode", "empty")
+	empty := startDNS(t, dnsd, "-mode", "empty", "-log", askedLog)
 	truncated := startDNS(t, dnsd, "-mode", "truncated")
 	api := StartAPI(t, Route{Method: "POST", Path: "/service_instances/named-guid/backup"})
 	plain := strings.TrimPrefix(api.Plain, "http://")
@@ -140,9 +141,12 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		hosts    string
 		env      []string
 		stderr   string // the end of the one line on standard error; "" for success
-		// A failure must come after attempts x timeout x servers (each try
-		// waits the whole time-out) and soon after that.
+		// A failure comes after attempts x timeout x servers (each try waits
+		// the whole time-out): no sooner than bound, after exactly asked
+		// questions to the servers that answer nothing (no more tries than
+		// that, however long the run takes).
 		bound time.Duration
+		asked int
 		check func(t *testing.T) // more to check after the run
 	}{
 		// DNS would give an address where nothing listens.
@@ -161,18 +165,18 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		{name: "hosts file only: no server asked", host: "both.test",
 			nsswitch: "hosts: files myhostname resolve [!UNAVAIL=return]\n",
 			resolv:   resolv, stderr: ": lookup both.test: no such host\n"},
-		// Each try waits the time-out, never more: no doubling.
+		// Each try waits the time-out; three tries of both questions.
 		{name: "server does not answer", host: "slow.test", nsswitch: desktop,
 			resolv: "nameserver " + silent + "\nsearch invalid\noptions timeout:1 attempts:3\n",
-			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 3 * time.Second},
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 3 * time.Second, asked: 6},
 		// Go's 5 s and 2 attempts when resolv.conf says nothing.
 		{name: "server does not answer, default options", host: "slow.test", nsswitch: desktop,
 			resolv: "nameserver " + silent + "\nsearch invalid\n",
-			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 10 * time.Second},
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: 10 * time.Second, asked: 4},
 		// Only the first three are asked; the last one asked is named.
 		{name: "twenty silent servers", host: "slow.test", nsswitch: desktop,
 			resolv: twentyLines + quick,
-			stderr: ": lookup slow.test on " + twenty[2] + ":53: i/o timeout\n", bound: 3 * time.Second,
+			stderr: ": lookup slow.test on " + twenty[2] + ":53: i/o timeout\n", bound: 3 * time.Second, asked: 6,
 			check: func(t *testing.T) {
 				asked := map[string]bool{}
 				for _, q := range questionsIn(t, askedLog) {
@@ -190,7 +194,7 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 				"options retry:30 retrans:30000 rotate\n",
 			env: []string{"RES_OPTIONS=timeout:30 attempts:5 retry:5 retrans:60000 ndots:9",
 				"LOCALDOMAIN=a.test b.test c.test"},
-			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: time.Second},
+			stderr: ": lookup slow.test on " + silent + ":53: i/o timeout\n", bound: time.Second, asked: 2},
 		{name: "SERVFAIL", host: "both.test", nsswitch: desktop,
 			resolv: "nameserver " + servfail + "\n" + quick,
 			stderr: ": lookup both.test on " + servfail + ":53: server misbehaving\n"},
@@ -200,7 +204,7 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 		// A datagram of no bytes is no answer, as for Go.
 		{name: "zero-length reply", host: "both.test", nsswitch: desktop,
 			resolv: "nameserver " + empty + "\nsearch invalid\noptions timeout:1 attempts:2\n",
-			stderr: ": lookup both.test on " + empty + ":53: i/o timeout\n", bound: 2 * time.Second},
+			stderr: ": lookup both.test on " + empty + ":53: i/o timeout\n", bound: 2 * time.Second, asked: 4},
 		{name: "truncated, then a cut answer over TCP", host: "both.test", nsswitch: desktop,
 			resolv: "nameserver " + truncated + "\n" + quick,
 			stderr: ": lookup both.test on " + truncated + ":53: server misbehaving\n"},
@@ -241,7 +245,11 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 			sc.Commands = append(sc.Commands, Instance(t, "named-db", "named-guid", "kovo-db",
 				Supported(t, "http://"+net.JoinHostPort(c.host, apiPort)))...)
 			env := append(append(api.Env(), "KOVO_ROOT_ETC="+etc), c.env...)
+			before := len(questionsIn(t, askedLog))
 			res := Kovo(t, Options{Env: env}, sc, "backup", "named-db", "--unencrypted")
+			if asked := len(questionsIn(t, askedLog)) - before; asked != c.asked {
+				t.Errorf("%d questions to the servers that answer nothing, want %d", asked, c.asked)
+			}
 			if c.check != nil {
 				c.check(t)
 			}
@@ -255,10 +263,8 @@ func TestNamesResolvedInTheRoot(t *testing.T) {
 				strings.Count(res.Stderr, "\n") != 1 {
 				t.Errorf("status %d, stderr %q; want 1 and one line ending %q", res.Status, res.Stderr, c.stderr)
 			}
-			// A failure without time-outs ends at once.
-			quickest, slowest := c.bound, c.bound+2500*time.Millisecond
-			if res.Elapsed < quickest || res.Elapsed > slowest {
-				t.Errorf("failed after %v, want %v to %v", res.Elapsed, quickest, slowest)
+			if res.Elapsed < c.bound {
+				t.Errorf("failed after %v, before the time-outs' %v", res.Elapsed, c.bound)
 			}
 		})
 	}

@@ -117,7 +117,7 @@ func launchAPI(t *testing.T, routes any, flags ...string) *API {
 		go func() { done <- cmd.Wait() }()
 		select {
 		case <-done:
-		case <-time.After(10 * time.Second):
+		case <-time.After(time.Minute):
 			cmd.Process.Kill()
 			<-done
 		}

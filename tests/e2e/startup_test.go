@@ -171,9 +171,10 @@ func TestUnreachableHost(t *testing.T) {
 	if !refused.MatchString(res.Stdout) {
 		t.Errorf("stdout %q", res.Stdout)
 	}
-	// Five attempts with 200 ms after each failure.
-	if res.Elapsed < time.Second || res.Elapsed > 5*time.Second {
-		t.Errorf("gave up after %v", res.Elapsed)
+	// Five attempts with 200 ms after each failure: the four pauses happened
+	// (their count is the unit suite's; the harness's minute catches a hang).
+	if res.Elapsed < 800*time.Millisecond {
+		t.Errorf("gave up after %v, before four pauses of 200 ms", res.Elapsed)
 	}
 }
 

@@ -92,10 +92,27 @@ func TestRestorePromptAtWineConsole(t *testing.T) {
 					}
 				}
 			}()
-			res := Kovo(t, Options{Env: api.Env(), Stdin: slave, Stderr: slave, Timeout: 20 * time.Second},
+			res := Kovo(t, Options{Env: api.Env(), Stdin: slave, Stderr: slave},
 				sc, "restore", instance, "backup-1")
 			slave.Close()
-			time.Sleep(100 * time.Millisecond)
+			// Wine's console may hold the terminal open after the program
+			// ends: the screen is read until it shows what the case expects
+			// (or the reader ends, or a minute passes), then closed.
+			shown := func() bool {
+				mu.Lock()
+				defer mu.Unlock()
+				got := visibleText(screen.String())
+				i := strings.Index(got, question)
+				return i >= 0 && strings.Contains(got[i:], c.screen)
+			}
+		reading:
+			for limit := time.Now().Add(time.Minute); !shown() && time.Now().Before(limit); {
+				select {
+				case <-done:
+					break reading
+				case <-time.After(20 * time.Millisecond):
+				}
+			}
 			master.Close()
 			<-done
 

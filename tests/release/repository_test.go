@@ -26,6 +26,8 @@ import (
 	"path/filepath"
 	"strings"
 	"testing"
+
+	"kovotests/wine"
 )
 
 // Repository is the host's plugin repository document.
@@ -285,8 +287,19 @@ func TestInstallFromServedRepository(t *testing.T) {
 		args = append(args, runner)
 	}
 	run := exec.Command(fakehost, append(args, installed, "SendMetadata")...)
-	if out, err := run.CombinedOutput(); err != nil || len(out) != 0 {
-		t.Fatalf("install run: %v, output %q", err, out)
+	out, err := run.CombinedOutput()
+	text := string(out)
+	if platform == "win64" {
+		// Wine's own error lines are kept on: they name why Wine could not
+		// start a program, and are shown, not compared.
+		var own []string
+		text, own = wine.WithoutOwnLines(text)
+		if err != nil && len(own) > 0 {
+			t.Logf("Wine's own lines: %q", own)
+		}
+	}
+	if err != nil || text != "" {
+		t.Fatalf("install run: %v, output %q (all of it: %q)", err, text, out)
 	}
 	var record struct {
 		Name    string
