@@ -22,7 +22,7 @@ export JOBS ZIG
 # The release of the test command; the user's dist/ is left alone.
 export KOVO_DIST := $(CURDIR)/build/test-dist
 
-STEPS := macos build ctest windows wine asan-build asan-ctest fuzz lock linux arm64 release \
+STEPS := macos docs build ctest windows wine asan-build asan-ctest fuzz lock linux arm64 release \
   sign sbom-unit repro wine-install realcf release-check
 STEP := bash scripts/step.sh
 # The first line of every step: what it waits for, shown by make -n.
@@ -37,6 +37,7 @@ ci: $(STEPS)
 help:
 	@echo 'make ci runs the steps of the test command (scripts/test.sh: bootstrap, then make ci):'
 	@echo '  macos          the macOS binary (scripts/macos-build.sh), niced, from the start beside all'
+	@echo '  docs           the documents'"'"' checks (tools/docscheck)'
 	@echo '  build, ctest   the Release build and its unit and end-to-end suites'
 	@echo '  windows        the Windows binary (scripts/windows-build.sh)'
 	@echo '  wine           its cases under Wine, beside the sanitizer build and its suites'
@@ -69,7 +70,12 @@ macos: start
 RELEASE_OMIT :=
 endif
 
-build: start
+# The documents' own checks (tools/docscheck), before the compiles.
+docs: start
+	$(WHEN)
+	@$(STEP) run docs bash -c 'cd tools/docscheck && GOFLAGS=-mod=mod GOPROXY=off GOTOOLCHAIN=local CGO_ENABLED=0 go test -count=1 . && go run . -root ../..'
+
+build: docs
 	$(WHEN)
 	@$(STEP) run build bash -c 'cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKOVO_WERROR=ON >/dev/null && cmake --build build -j"$$JOBS"'
 

@@ -35,13 +35,7 @@ core::Result<service::Info> resolve(const std::string& serviceInstanceName, cf::
 
 }  // namespace
 
-core::Status ConsolePrompt::Init() {
-  // The console layer needs no set-up: it reads and writes the standard
-  // descriptors directly and prepares a terminal only while it asks.
-  return {};
-}
-
-core::Result<console::Answer> ConsolePrompt::Ask(std::string_view question) {
+core::Result<console::Choice> ConsolePrompt::Ask(std::string_view question) {
   return console::Ask(question);
 }
 
@@ -51,7 +45,7 @@ int marketplace(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, const Dr
     console::WriteMessage(io.err, "Failed to list marketplace: " + listing.error().message);
     return 1;
   }
-  listing->PrintMarketplace(io.out);
+  listing->PrintMarketplace(io.out, io.report);
   return 0;
 }
 
@@ -96,8 +90,8 @@ int restore(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, http::HTTPCl
     io.err.flush();
     auto answer = io.confirmation.Ask(console::Shown(
         "Really restore the service instance " + info->Name + "?", console::LineFeeds::kShow));
-    if (answer.ok() && *answer == console::Answer::kInterrupt) return kInterrupted;
-    if (!answer.ok() || *answer != console::Answer::kProceed) {
+    if (answer.ok() && *answer == console::Choice::kInterrupt) return kInterrupted;
+    if (!answer.ok() || *answer != console::Choice::kProceed) {
       io.err << "Operation cancelled.\n";
       return 0;
     }
@@ -121,7 +115,7 @@ int listBackup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
   if (!backups.ok()) {
     return failed(io, "Failed to list backups for service instance", info->Name, backups.error());
   }
-  backups->Print(io.out);
+  backups->Print(io.out, io.report);
   return 0;
 }
 
@@ -134,7 +128,7 @@ int getStatus(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
   if (!status.ok()) {
     return failed(io, "Failed to get status for service instance", info->Name, status.error());
   }
-  status->Print(io.out);
+  status->Print(io.out, io.report);
   return 0;
 }
 

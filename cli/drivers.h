@@ -1,5 +1,4 @@
-// The drivers of the five subcommands and the run operation's working parts.
-// A driver resolves what it needs, calls its operation, prints the result
+// The drivers of the five subcommands. A driver resolves what it needs, calls its operation, prints the result
 // (reports and "OK" on the output, one failure line on the error stream)
 // and gives the exit status; it never ends the process itself. Reports are
 // printed only after all their data is gathered, so a failure leaves the
@@ -7,19 +6,16 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/cf/cf_client.h"
 #include "cli/cf/metadata.h"
 #include "cli/console/prompt.h"
+#include "cli/console/report.h"
 #include "cli/core/result.h"
-#include "cli/http/client.h"
-#include "cli/rpc/plugin_host.h"
+#include "cli/http/guarded_client.h"
 
 namespace shell {
 
@@ -27,26 +23,29 @@ namespace shell {
 class Confirmation {
  public:
   virtual ~Confirmation() = default;
-  // Sets the toolkit up; a failure stops the restore.
+  // Readies the toolkit before the question; a failure stops the restore
+  // with "Failed to initialize ui: ...".
   virtual core::Status Init() = 0;
-  // Shows "QUESTION [yN]: " and gives the answer (default no; kInterrupt
+  // Shows "QUESTION [yN]: " and gives the choice (default no; kInterrupt
   // for Ctrl-C), or a failure (end of input, read error, a terminal that
   // cannot be prepared).
-  virtual core::Result<console::Answer> Ask(std::string_view question) = 0;
+  virtual core::Result<console::Choice> Ask(std::string_view question) = 0;
 };
 
 // The prompt of the console layer on standard input and standard error.
+// It needs no readying: it prepares a terminal only while it asks.
 class ConsolePrompt : public Confirmation {
  public:
-  core::Status Init() override;
-  core::Result<console::Answer> Ask(std::string_view question) override;
+  core::Status Init() override { return {}; }
+  core::Result<console::Choice> Ask(std::string_view question) override;
 };
 
-// Where the drivers print and whom the restore asks.
+// Where the drivers print, how reports look and whom the restore asks.
 struct DriverIO {
   std::ostream& out;
   std::ostream& err;
   Confirmation& confirmation;
+  console::ReportSettings report;
 };
 
 int marketplace(const cf::Metadata& cfMetadata, cf::CFClient& cfClient, const DriverIO& io);
@@ -71,21 +70,5 @@ int listBackup(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
 int getStatus(const cf::Metadata& cfMetadata, cf::CFClient& cfClient,
               const std::string& serviceInstanceName, http::HTTPClient& httpClient,
               const DriverIO& io);
-
-// What one run takes from the outside world; BasicPlugin::Run passes the
-// process's own, tests their fakes.
-struct RunEnvironment {
-  std::string programPath;  // the path the plugin was started with
-  int columns = 80;         // width of standard output for help texts
-  // The guarded client of the run: New(allowUnencrypted, skipTLSValidation).
-  std::function<std::unique_ptr<http::HTTPClient>(bool, bool)> newHTTP;
-  DriverIO io;
-};
-
-// The run operation: uninstall message, user context, TLS setting, command
-// line, one guarded client, dispatch on the raw subcommand word. Gives the
-// exit status.
-int RunPlugin(rpc::PluginHost& connection, const std::vector<std::string>& args,
-              const RunEnvironment& env);
 
 }  // namespace shell

@@ -3,6 +3,7 @@
 // that fails, and nothing sent before the answer. Also the run operation
 // with an empty argument list.
 #include "cli/drivers.h"
+#include "cli/plugin_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
 
 namespace shell {
@@ -57,7 +58,7 @@ class FakeHTTP : public http::HTTPClient {
 class ScriptedConfirmation : public Confirmation {
  public:
   core::Status init;
-  core::Result<console::Answer> answer = console::Answer::kProceed;
+  core::Result<console::Choice> answer = console::Choice::kProceed;
   std::vector<std::string> asked;
   int inits = 0;
 
@@ -65,7 +66,7 @@ class ScriptedConfirmation : public Confirmation {
     ++inits;
     return init;
   }
-  core::Result<console::Answer> Ask(std::string_view question) override {
+  core::Result<console::Choice> Ask(std::string_view question) override {
     asked.emplace_back(question);
     return answer;
   }
@@ -77,9 +78,9 @@ const std::string kAnnouncement =
 const std::string kRestore = "POST https://api.example/v1/service_instances/db-guid/restore";
 
 TEST(RestoreDriver, StagesAndOutcomes) {
-  const core::Result<console::Answer> yes = console::Answer::kProceed;
-  const core::Result<console::Answer> no = console::Answer::kDecline;
-  const core::Result<console::Answer> interrupt = console::Answer::kInterrupt;
+  const core::Result<console::Choice> yes = console::Choice::kProceed;
+  const core::Result<console::Choice> no = console::Choice::kDecline;
+  const core::Result<console::Choice> interrupt = console::Choice::kInterrupt;
   const std::string cancelled = kAnnouncement + "Operation cancelled.\n";
   const std::string info = "GET https://api.example/v1/info";
   struct Case {
@@ -88,7 +89,7 @@ TEST(RestoreDriver, StagesAndOutcomes) {
     std::string restorePoint{};
     int infoStatus = 200;
     core::Status init{};
-    core::Result<console::Answer> answer = console::Answer::kProceed;
+    core::Result<console::Choice> answer = console::Choice::kProceed;
     int status = 0;
     std::string out{};
     std::string err{};
@@ -141,7 +142,7 @@ TEST(RestoreDriver, StagesAndOutcomes) {
     confirmation.init = c.init;
     confirmation.answer = c.answer;
     std::ostringstream out, err;
-    const DriverIO io{out, err, confirmation};
+    const DriverIO io{out, err, confirmation, {}};
     const cf::Metadata metadata{"acme", "dev", "alice", "bearer secret"};
 
     const int status =
@@ -187,7 +188,7 @@ TEST(RunPlugin, EmptyArgumentListAsksForASubcommand) {
                              ++clients;
                              return std::make_unique<FakeHTTP>();
                            },
-                           DriverIO{out, err, confirmation}};
+                           DriverIO{out, err, confirmation, {}}};
 
   EXPECT_EQ(RunPlugin(host, {}, env), 1);
   EXPECT_EQ(out.str(), "");

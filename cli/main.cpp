@@ -1,11 +1,9 @@
-// Program entry: prepares the console, settles the colour switch of the
-// reports, then starts the plugin under the host CLI.
+// Program entry: prepares the console, then starts the plugin under the
+// host CLI (which reads the process's settings once, run_settings.h).
 #include "cli/cf_runner.h"
-#include "cli/console/color.h"
 #include "cli/console/terminal.h"
 
 int main(int argc, char** argv) {
   console::PrepareConsole();
-  console::SettleColor();
   return shell::runner.Run(console::Arguments(argc, argv));
 }

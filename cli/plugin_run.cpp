@@ -1,11 +1,13 @@
+#include "cli/plugin_run.h"
+
 #include <iostream>
 
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 #include "cli/console/message_line.h"
 #include "cli/console/terminal.h"
-#include "cli/drivers.h"
 #include "cli/opts/opts.h"
 #include "cli/plugin.h"
+#include "cli/run_settings.h"
 
 namespace shell {
 
@@ -71,14 +73,18 @@ int RunPlugin(rpc::PluginHost& connection, const std::vector<std::string>& args,
 }
 
 int BasicPlugin::Run(rpc::PluginHost& connection, const std::vector<std::string>& args) {
+  // The one place the process's settings are read.
+  const RunSettings settings = ReadRunSettings(versionText_);
   ConsolePrompt prompt;
   const RunEnvironment env{
       console::ProgramPath(),
       console::OutputWidth(),
-      [](bool allowUnencrypted, bool skipTLSValidation) -> std::unique_ptr<http::HTTPClient> {
-        return std::make_unique<http::HTTP>(http::New(allowUnencrypted, skipTLSValidation));
+      [&settings](bool allowUnencrypted,
+                  bool skipTLSValidation) -> std::unique_ptr<http::HTTPClient> {
+        return std::make_unique<http::HTTP>(
+            http::New(allowUnencrypted, skipTLSValidation, settings.http));
       },
-      DriverIO{std::cout, std::cerr, prompt},
+      DriverIO{std::cout, std::cerr, prompt, settings.report},
   };
   const int status = RunPlugin(connection, args, env);
   std::cout.flush();

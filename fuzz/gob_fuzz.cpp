@@ -6,7 +6,9 @@
 // read pairwise once more with each reply taken as a command's output, line
 // by line and joined in place: the lines and failures must be those of the
 // typed read, however many lines the answer has (the seeds hold answers of
-// thousands).
+// thousands). Read pairwise a third time as the client reads replies, by
+// their shapes: a reply read by its shape must give what the typed read of
+// the whole tree gives (for a basic shape, also fail exactly when it fails).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -122,6 +124,63 @@ void ReadAsLines(std::string_view bytes, const std::vector<Value>* whole, bool j
   }
 }
 
+using Kind = rpc::gob::Value::Kind;
+using rpc::gob::Shape;
+
+const Shape kText{Kind::String, {}};
+const Shape kFlag{Kind::Bool, {}};
+const Shape kHeader{Kind::Struct,
+                    {{"ServiceMethod", kText}, {"Seq", {Kind::Uint, {}}}, {"Error", kText}}};
+const Shape kOrg{Kind::Struct,
+                 {{"OrganizationFields", {Kind::Struct, {{"Guid", kText}, {"Name", kText}}}}}};
+
+// A reply read as the client reads it by each shape, rendered, or "".
+std::string Typed(const Value& reply, const Shape& shape, bool& ok) {
+  ok = false;
+  if (&shape == &kText) {
+    auto text = rpc::gob::AsString(reply);
+    ok = text.ok();
+    return ok ? *text : "";
+  }
+  if (&shape == &kFlag) {
+    auto flag = rpc::gob::AsBool(reply);
+    ok = flag.ok();
+    return ok && *flag ? "true" : "false";
+  }
+  if (reply.kind != Kind::Struct) return "";
+  const Value* inner = rpc::gob::FindField(reply, "OrganizationFields");
+  if (inner == nullptr) {
+    ok = true;
+    return "|";
+  }
+  auto guid = rpc::gob::StringField(*inner, "Guid");
+  auto name = rpc::gob::StringField(*inner, "Name");
+  ok = guid.ok() && name.ok();
+  return ok ? *guid + "|" + *name : "";
+}
+
+void ReadShaped(std::string_view bytes, const std::vector<Value>& whole) {
+  for (const Shape* shape : {&kText, &kFlag, &kOrg}) {
+    rpc::gob::BufferReader reader(bytes);
+    rpc::gob::Decoder decoder(reader);
+    for (size_t index = 0; index + 1 < whole.size(); index += 2) {
+      auto header = decoder.Next(kHeader);
+      if (!header.ok()) break;
+      auto reply = decoder.Next(*shape);
+      bool typedOk = false;
+      const std::string typed = Typed(whole[index + 1], *shape, typedOk);
+      if (reply.ok()) {
+        bool shapedOk = false;
+        const std::string shaped = Typed(*reply, *shape, shapedOk);
+        Require(shapedOk && typedOk && shaped == typed);
+      } else if (shape != &kOrg) {
+        Require(!typedOk);
+      }
+      if (!reply.ok()) break;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -135,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ReadHeader((*whole)[i]);
       ReadReply((*whole)[i + 1]);
     }
+    ReadShaped(bytes, *whole);
   }
 
   for (const bool joined : {false, true})

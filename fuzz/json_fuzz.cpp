@@ -16,10 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cf/answer.h"
-#include "cli/cf/models.h"
+#include "cli/cf/api_answer.h"
+#include "cli/cf/models_v2.h"
 #include "cli/cf/models_v3.h"
+#include "cli/cf/page_key.h"
 #include "cli/cf/page_link.h"
+#include "cli/cf/pages.h"
 #include "cli/cf/v3_query.h"
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
@@ -237,7 +239,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)cf::DecodeAnswer(text, cf::Decoding{first_value, true},
                            [&instance](json::Fields& f) { instance.Bind(f); });
   }
-  (void)cf::PagePath(text, "next page");
+  // A link that reaches the host holds no control character and one path;
+  // its page key is a fixed point, and the key of the text itself is too.
+  if (auto path = cf::PagePath(text, "next page"); path.ok()) {
+    for (const char c : *path) Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    Require(path->starts_with('/') && !path->starts_with("//"));
+    const std::string key = cf::PageKey(*path);
+    Require(cf::PageKey(key) == key);
+  }
+  (void)cf::PageCount(text);
   (void)cf::FilterValue(text);
 
   CheckWriting(text);

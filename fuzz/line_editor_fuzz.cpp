@@ -3,17 +3,15 @@
 // answer ends the line.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "cli/console/line_editor.h"
 #include "cli/core/utf8.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 void check(const std::string& line) {
   Require(core::utf8::Valid(line));

@@ -4,17 +4,15 @@
 // hop (origin, Referer, method) without fault.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "cli/http/redirect.h"
 #include "cli/url/url.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 }  // namespace
 

@@ -3,18 +3,16 @@
 // "*", localhost and loopback addresses always go direct.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "cli/http/proxy.h"
 #include "cli/url/url.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 std::string_view line(std::string_view& rest) {
   const size_t newline = rest.find('\n');

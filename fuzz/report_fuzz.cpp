@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/console/color.h"
 #include "cli/console/report.h"
 #include "cli/console/report_time.h"
 #include "fuzz/require.h"
@@ -136,12 +135,6 @@ void CheckTime(int64_t seconds) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A report would otherwise open the trace file that CF_TRACE names.
-  unsetenv("CF_TRACE");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 9) return 0;
   const bool color = (data[0] & 1) != 0;
@@ -155,9 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table.push_back(Split(row, '\x1f'));
   }
 
-  console::SetColor(color);
   std::ostringstream out;
-  console::ReportConsole console(out);
+  console::ReportConsole console(out, color);
   const std::string name = console.Highlight(table[0][0]);
   console.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...", name,
                     console.Highlight("acme"), console::FormatReportTime(seconds), "alice");

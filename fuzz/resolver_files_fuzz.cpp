@@ -11,19 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "cli/net/ip_address.h"
 #include "cli/net/resolver_conf.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 bool isAddress(std::string_view text) {
   const std::string address(text.substr(0, text.find('%')));

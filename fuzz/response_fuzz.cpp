@@ -17,12 +17,15 @@
 #include "cli/commands/response.h"
 #include "cli/commands/restore.h"
 #include "cli/commands/status.h"
-#include "cli/console/color.h"
+#include "cli/console/report.h"
 #include "cli/kovo/client.h"
 #include "cli/url/url.h"
 #include "fuzz/require.h"
 
 namespace {
+
+// How this input's reports look; never with a trace file.
+console::ReportSettings report;
 
 using fuzz::Require;
 
@@ -86,7 +89,7 @@ void CheckListing(const http::Response& resp) {
   size_t rows = 0;
   for (const auto& backup : backups) rows += 1 + CountLines(backup.ID);
   std::ostringstream out;
-  listed->Print(out);
+  listed->Print(out, report);
   Require(CountLines(out.str()) == 2 + rows);
 }
 
@@ -102,7 +105,7 @@ void CheckStatus(const http::Response& resp) {
   }
   Require(resp.StatusCode == 200);
   std::ostringstream out;
-  status->Print(out);
+  status->Print(out, report);
   Require(CountLines(out.str()) >= 3);
 }
 
@@ -130,12 +133,6 @@ void CheckRestorePoint(const http::Response& resp) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Reports would otherwise open the trace file that CF_TRACE names.
-  unsetenv("CF_TRACE");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   static constexpr int kCodes[16] = {200, 200, 200, 200, 200, 200, 200, 200,
@@ -146,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   resp.HasBody = (data[0] & 0x10) == 0;
   if (resp.HasBody) resp.Body.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
   if ((data[0] & 0x20) != 0) resp.BodyError = core::Fail("unexpected EOF");
-  console::SetColor((data[0] & 0x40) != 0);
+  // Reports with or without colour, never a trace file.
+  report.color = (data[0] & 0x40) != 0;
 
   // Response.Parse without a target: success exactly on 200.
   const commands::Response parser;

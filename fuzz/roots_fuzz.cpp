@@ -7,18 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "cli/net/root_store.h"
 #include "cli/net/roots.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 // The body between the BEGIN and END lines is base64 with its padding only
 // at the end (OpenSSL's reader also takes what follows padding; Go does not).

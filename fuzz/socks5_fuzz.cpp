@@ -3,25 +3,23 @@
 // outcome is success or a failure that says "SOCKS5: ".
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/net/socks5_exchange.h"
+#include "fuzz/require.h"
 
 namespace {
 
-void Require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Require;
 
 class Replies : public net::Socks5Peer {
  public:
   explicit Replies(std::string_view bytes) : bytes_(bytes) {}
   core::Status Exchange(const std::string&, unsigned char* in, size_t n) override {
-    if (bytes_.size() < n) return core::Fail("");
+    if (bytes_.size() < n) return core::Fail(core::ErrorKind::kEndOfInput, "EOF");
     std::memcpy(in, bytes_.data(), n);
     bytes_.remove_prefix(n);
     return {};

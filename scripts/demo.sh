@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds the plugin and shows it at work. The fake host CLI (tests/fakehost)
-# runs build/kovo the way `cf` does, for a user logged in to a sample space
+# runs the plugin the way `cf` does, for a user logged in to a sample space
 # (tests/demo/host.json). The space's postgres-kovo offering publishes a
 # lifecycle API, served by the fake lifecycle API (tests/fakeapi, scripted by
 # tests/demo/api.json) over TLS on 127.0.0.1 with a throw-away certificate
 # authority that only this demo trusts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/bootstrap.sh
-cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target kovo kovo_fakehost lifecycle_fakeapi >/dev/null
+bash scripts/bootstrap.sh demo
+# A build folder of its own, so that build/ keeps its settings: unoptimised
+# and without debug information, which halves the compile time of the plugin
+# (the demo's time is mostly the compile on a fresh machine); only the plugin
+# and the two fakes.
+build=build-demo
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kovo kovo_fakehost lifecycle_fakeapi >/dev/null
 
 work=$(mktemp -d)
 api_pid=""
@@ -22,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/tests/lifecycle_fakeapi -scenario tests/demo/api.json -ca "$work/ca.pem" \
+"$build/tests/lifecycle_fakeapi" -scenario tests/demo/api.json -ca "$work/ca.pem" \
   -record "$work/requests.jsonl" -urls "$work/urls.json" >/dev/null &
 api_pid=$!
 for _ in $(seq 100); do
@@ -39,7 +44,7 @@ export SSL_CERT_FILE="$work/ca.pem"
 
 # cf WORDS...: the plugin under the fake host, as `cf WORDS...` would run it.
 cf() {
-  build/tests/kovo_fakehost -scenario "$work/host.json" -- build/kovo "$@"
+  "$build/tests/kovo_fakehost" -scenario "$work/host.json" -- "$build/kovo" "$@"
 }
 
 # show [INPUT] -- WORDS...: prints the command line, then runs it with both
@@ -68,4 +73,7 @@ show -- kovo backup orders-db
 show -- kovo list-backups orders-db
 show -- kovo get-status orders-db
 show y -- kovo restore orders-db backup-20240305 --restore-point latest
+# To a point in time, from another instance (its GUID: cf service NAME --guid).
+show -- kovo restore orders-db 2c9e4b71-5a0d-4f3e-8c6b-1d7a9e0f3b25 --restore-point point-in-time \
+  --target-time 2024-03-05T14:00:00Z --force
 show -- kovo list-backups no-such-db

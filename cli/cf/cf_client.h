@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 #include "cli/core/result.h"
 
 namespace cf {

@@ -41,7 +41,10 @@ void V3ServicePlan::Bind(json::Fields& f) {
 
 void V3Link::Bind(json::Fields& f) { f.Text("href", Href); }
 
-void V3Pagination::Bind(json::Fields& f) { f.Record("next", Next); }
+void V3Pagination::Bind(json::Fields& f) {
+  f.Record("next", Next);
+  f.Raw("total_pages", TotalPages);
+}
 
 void V3ServiceOfferings::Bind(json::Fields& f) {
   f.List("resources", Resources);

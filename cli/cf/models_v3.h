@@ -93,7 +93,8 @@ struct V3Link {
 };
 
 struct V3Pagination {
-  V3Link Next;  // empty Href on the last page
+  V3Link Next;             // empty Href on the last page
+  std::string TotalPages;  // "total_pages" as written: any value, never a failure
 
   void Bind(json::Fields& f);
 };

@@ -1,5 +1,6 @@
 #include "cli/cf/page_link.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cli/core/quote.h"
@@ -8,12 +9,20 @@
 namespace cf {
 namespace {
 
+// A control character (a tab, a line break, NUL, DEL, ...): the host's own
+// URL reader refuses every one.
+bool HasControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+}
+
 // Exactly one leading "/": a second "/" or a "\" (which browsers and some
 // URL readers take for "/") would make the rest a host name.
 bool OnePathOnTheHost(std::string_view path) {
   if (!path.starts_with('/')) return false;
   if (path.size() > 1 && (path[1] == '/' || path[1] == '\\')) return false;
-  return path.find_first_of("\r\n") == std::string_view::npos;
+  return !HasControl(path);
 }
 
 }  // namespace
@@ -22,11 +31,11 @@ core::Result<std::string> PagePath(std::string_view link, std::string_view name)
   const auto refuse = [&] {
     std::string message(name);
     message.push_back(' ');
-    message.append(core::Quote(link));
+    message.append(core::Quote(url::ShownText(link)));
     message.append(" is not a path on the API");
     return core::Fail(std::move(message));
   };
-  if (link.find_first_of("\r\n") != std::string_view::npos) return refuse();
+  if (HasControl(link)) return refuse();
   if (link.starts_with('/')) {
     if (!OnePathOnTheHost(link)) return refuse();
     return std::string(link);

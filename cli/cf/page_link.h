@@ -3,7 +3,8 @@
 // path that starts with exactly one "/", or an absolute http(s) URL reduced
 // to its path and query. Nothing else can reach the host, so a link cannot
 // name another host ("//host", "/\host", "https://elsewhere//x"), hold a
-// line break, or read as an option ("--output=FILE").
+// control character (a line break, a tab, NUL), or read as an option
+// ("--output=FILE").
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ namespace cf {
 
 // The path and query the link names ("https://api.example.com/v3/x?y" gives
 // "/v3/x?y", "/v2/x?page=2" stays as it is). Fails for anything else with
-// `<name> "LINK" is not a path on the API`.
+// `<name> "LINK" is not a path on the API`, a password in LINK shown as "***".
 core::Result<std::string> PagePath(std::string_view link, std::string_view name);
 
 }  // namespace cf

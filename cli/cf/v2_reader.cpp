@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "cli/cf/answer.h"
+#include "cli/cf/api_answer.h"
 #include "cli/cf/pages.h"
+#include "cli/url/url.h"
 
 namespace cf {
 namespace {
@@ -14,19 +15,12 @@ constexpr Decoding kWhole{.firstValue = false, .v2Path = true};
 // The outcome of a read of one v2 resource: the record, v2 switched off, or
 // the failure under the text for an undecodable answer or for any other.
 template <typename T>
-V2Result<T> Judged(const Answer& answer, T& record, const std::string& undecodable,
+V2Result<T> Judged(const ApiAnswer& answer, T& record, const std::string& undecodable,
                    const std::string& failed) {
   using R = core::Result<T>;
-  switch (answer.kind) {
-    case Answer::Kind::Resource:
-      return R(std::move(record));
-    case Answer::Kind::V2Off:
-      return V2Off{};
-    case Answer::Kind::Undecodable:
-      return R(core::Wrap(undecodable, answer.cause));
-    default:
-      return R(core::Wrap(failed, answer.cause));
-  }
+  if (answer.ok()) return R(std::move(record));
+  if (answer.kind == ApiAnswer::Kind::V2Off) return V2Off{};
+  return R(AnswerFailure(answer, undecodable, failed));
 }
 
 }  // namespace
@@ -40,9 +34,9 @@ V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) co
                                                 if (lines++ == 0) first = line;
                                               });
   if (!output.ok()) {
-    if (V2DisabledFailure(output.error())) return V2Off{output.error()};
-    return core::Result<std::string>(
-        core::Wrap("failed to get service-instance guid", output.error()));
+    core::Error failure = HostServiceFailure(output.error());
+    if (failure.kind == core::ErrorKind::kV2Off) return V2Off{std::move(failure)};
+    return core::Result<std::string>(core::Wrap("failed to get service-instance guid", failure));
   }
   if (lines == 0) {
     return core::Result<std::string>(
@@ -54,7 +48,7 @@ V2Result<std::string> V2Reader::InstanceGUID(const std::string& instanceName) co
 V2Result<ServiceInstance> V2Reader::instance(const std::string& instanceGUID) const {
   const std::string path = "/v2/service_instances/" + instanceGUID;
   ServiceInstance record;
-  const Answer answer = Read(*connection_, path, kFirstValue, record);
+  const ApiAnswer answer = Read(*connection_, path, kFirstValue, record);
   return Judged(answer, record, "failed to unmarshal response " + path, "failed to get " + path);
 }
 
@@ -67,7 +61,7 @@ V2Result<Service> V2Reader::Offering(const std::string& instanceGUID) const {
 
   const std::string path = "/v2/services/" + instance->Entity.ServiceGUID;
   Service record;
-  const Answer answer = Read(*connection_, path, kWhole, record);
+  const ApiAnswer answer = Read(*connection_, path, kWhole, record);
   // The host's own format for this failure: " err" between the path and the cause.
   return Judged(answer, record, "failed to unmarshal response " + path + " err",
                 "failed to get " + path + " err");
@@ -83,36 +77,31 @@ V2Result<ServicePlan> V2Reader::Plan(const std::string& instanceGUID) const {
   // The path exactly as the API gave it.
   const std::string& path = instance->Entity.ServicePlanUrl;
   ServicePlan record;
-  const Answer answer = Read(*connection_, path, kWhole, record);
-  return Judged(answer, record, "failed to unmarshal response " + path,
+  const ApiAnswer answer = Read(*connection_, path, kWhole, record);
+  return Judged(answer, record, "failed to unmarshal response " + url::ShownText(path),
                 "failed to get service plan belonging to service instance " + instanceGUID);
 }
 
 V2Result<std::vector<SpaceService>> V2Reader::Offerings(const std::string& spaceGUID) const {
   const std::string first = "/v2/spaces/" + spaceGUID + "/services";
-  bool off = false;
   auto offerings = ReadPages(first, "next_url", [&](const std::string& path) -> core::Result<Page> {
     SpaceServices record;
-    const Answer answer =
+    const ApiAnswer answer =
         Read(*connection_, path, Decoding{.firstValue = false, .v2Path = path == first}, record);
-    switch (answer.kind) {
-      case Answer::Kind::Resource:
-        break;
-      case Answer::Kind::V2Off:
-        off = true;
-        return core::Fail("API v2 is switched off");
-      case Answer::Kind::Undecodable:
-        return core::Wrap("error unmarshaling " + path + " response", answer.cause);
-      default:
-        return answer.cause;
+    if (answer.kind == ApiAnswer::Kind::V2Off) {
+      return core::Fail(core::ErrorKind::kV2Off, "API v2 is switched off");
+    }
+    if (!answer.ok()) {
+      return AnswerFailure(answer, "error unmarshaling " + url::ShownText(path) + " response", "");
     }
     Page page;
     page.items.reserve(record.Resources.size());
     for (auto& resource : record.Resources) page.items.push_back(std::move(resource.Entity));
     page.next = std::move(record.NextUrl);
+    page.total = PageCount(record.TotalPages);
     return page;
   });
-  if (off) return V2Off{};
+  if (!offerings.ok() && offerings.error().kind == core::ErrorKind::kV2Off) return V2Off{};
   return offerings;
 }
 

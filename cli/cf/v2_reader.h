@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/cf/cli_connection.h"
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 #include "cli/core/result.h"
 
 namespace cf {

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "cli/cf/answer.h"
+#include "cli/cf/api_answer.h"
 #include "cli/cf/pages.h"
 #include "cli/cf/v3_query.h"
+#include "cli/url/url.h"
 
 namespace cf {
 namespace {
@@ -12,11 +13,8 @@ namespace {
 constexpr Decoding kWhole{};
 
 // The failure of a read of one resource: the path in front of the cause.
-core::Error ReadFailure(const std::string& path, const Answer& answer) {
-  if (answer.kind == Answer::Kind::Undecodable) {
-    return core::Wrap("failed to unmarshal response " + path, answer.cause);
-  }
-  return core::Wrap("failed to get " + path, answer.cause);
+core::Error ReadFailure(const std::string& path, const ApiAnswer& answer) {
+  return AnswerFailure(answer, "failed to unmarshal response " + path, "failed to get " + path);
 }
 
 SpaceService OfferingOf(V3ServiceOffering& offering) {
@@ -33,11 +31,11 @@ core::Result<V3ServiceInstance> V3Reader::InstanceByName(
   const std::string path = "/v3/service_instances?names=" + FilterValue(instanceName) +
                            "&space_guids=" + FilterValue(space->Guid);
   V3ServiceInstances list;
-  const Answer answer = Read(*connection_, path, kWhole, list);
+  const ApiAnswer answer = Read(*connection_, path, kWhole, list);
   if (!answer.ok()) {
     // After the host's own failure, an answer that is no v3 list leaves
     // that failure as it was; an error document speaks for itself.
-    if (hostFailure && answer.kind != Answer::Kind::ErrorDocument) return *hostFailure;
+    if (hostFailure && answer.kind != ApiAnswer::Kind::ErrorDocument) return *hostFailure;
     return ReadFailure(path, answer);
   }
   for (auto& instance : list.Resources) {
@@ -54,7 +52,7 @@ core::Result<V3ServiceInstance> V3Reader::InstanceByName(
 core::Result<V3ServiceInstance> V3Reader::Instance(const std::string& instanceGUID) const {
   const std::string path = "/v3/service_instances/" + instanceGUID;
   V3ServiceInstance instance;
-  const Answer answer = Read(*connection_, path, kWhole, instance);
+  const ApiAnswer answer = Read(*connection_, path, kWhole, instance);
   if (!answer.ok()) return ReadFailure(path, answer);
   if (instance.Guid.empty()) {
     return core::Fail("failed to get " + path +
@@ -78,7 +76,7 @@ core::Result<std::string> V3Reader::PlanGUID(const V3ServiceInstance& instance,
 core::Result<PlanWithOffering> V3Reader::Plan(const std::string& planGUID) const {
   const std::string path = "/v3/service_plans/" + planGUID + "?include=service_offering";
   V3ServicePlan plan;
-  const Answer answer = Read(*connection_, path, kWhole, plan);
+  const ApiAnswer answer = Read(*connection_, path, kWhole, plan);
   if (!answer.ok()) return ReadFailure(path, answer);
 
   if (plan.Guid.empty()) {
@@ -103,15 +101,15 @@ core::Result<std::vector<SpaceService>> V3Reader::Offerings(const std::string& s
       "/v3/service_offerings?space_guids=" + FilterValue(spaceGUID) + "&per_page=5000";
   return ReadPages(first, "next page", [this](const std::string& path) -> core::Result<Page> {
     V3ServiceOfferings record;
-    const Answer answer = Read(*connection_, path, kWhole, record);
-    if (answer.kind == Answer::Kind::Undecodable) {
-      return core::Wrap("error unmarshaling " + path + " response", answer.cause);
+    const ApiAnswer answer = Read(*connection_, path, kWhole, record);
+    if (!answer.ok()) {
+      return AnswerFailure(answer, "error unmarshaling " + url::ShownText(path) + " response", "");
     }
-    if (!answer.ok()) return answer.cause;
     Page page;
     page.items.reserve(record.Resources.size());
     for (auto& offering : record.Resources) page.items.push_back(OfferingOf(offering));
     page.next = std::move(record.Pagination.Next.Href);
+    page.total = PageCount(record.Pagination.TotalPages);
     return page;
   });
 }

@@ -7,14 +7,15 @@ namespace commands {
 
 core::Result<http::Request> buildBackupRequest(const service::Info& serviceInfo,
                                                const std::string& cfToken) {
-  std::string body = "{\"plan_id\": \"" + json::EscapeRequired(serviceInfo.PlanUniqueID) +
-                     "\", \"service_id\": \"" + json::EscapeRequired(serviceInfo.ServiceUniqueID) +
-                     "\"}";
+  // Laid out as a format text gives it: a space after each colon and comma.
+  json::ObjectWriter body(json::ObjectWriter::Style::kFormatted);
+  body.Text("plan_id", serviceInfo.PlanUniqueID);
+  body.Text("service_id", serviceInfo.ServiceUniqueID);
   return NewLifecycleRequest(serviceInfo,
                              {.method = "POST",
                               .path = {"service_instances", serviceInfo.GUID, "backup"},
                               .query = std::nullopt,
-                              .jsonBody = std::move(body)},
+                              .jsonBody = body.Finish()},
                              cfToken);
 }
 

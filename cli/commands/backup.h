@@ -8,7 +8,7 @@
 #include "cli/cf/metadata.h"
 #include "cli/commands/response.h"
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/request.h"
 #include "cli/service/info.h"
 

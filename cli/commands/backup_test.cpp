@@ -64,7 +64,7 @@ TEST(BuildBackupRequestTest, BodyKeepsItsLayoutAndIsAlwaysValidJSON) {
 }
 
 TEST(BackupTest, SendsOnceAndLeavesTheVerdictToTheParser) {
-  CannedClient client(Answer(202));
+  CannedClient client(CannedResponse(202));
   FixedParser parser(core::Fail("verdict"));
   auto got =
       backup(cf::Metadata{"o", "s", "u", "tok"}, Instance("https://api.example"), client, parser);
@@ -89,7 +89,7 @@ TEST(BackupTest, SendFailureNamesTheFullRequestURL) {
 
 TEST(BackupTest, OnlyStatus200Succeeds) {
   for (int code : {200, 201, 202, 204, 409}) {
-    CannedClient client(Answer(code));
+    CannedClient client(CannedResponse(code));
     auto got = Backup(cf::Metadata{}, Instance("https://api.example"), client);
     EXPECT_EQ(got.ok(), code == 200) << code;
   }
@@ -98,7 +98,7 @@ TEST(BackupTest, OnlyStatus200Succeeds) {
 TEST(BackupTest, BuilderFailureIsReturnedUnchanged) {
   service::Info i = Instance("https://api.example");
   i.KovoApiUrl.reset();
-  CannedClient client(Answer(200));
+  CannedClient client(CannedResponse(200));
   auto got = Backup(cf::Metadata{}, i, client);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message.rfind("failed to create http request: ", 0), 0u);

@@ -10,7 +10,7 @@
 
 #include "cli/commands/response.h"
 #include "cli/core/result.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 #include "cli/json/json.h"
 
 namespace commands {

@@ -9,7 +9,7 @@
 
 #include "cli/commands/response.h"
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/request.h"
 #include "cli/service/info.h"
 

@@ -1,14 +1,10 @@
 #include "cli/commands/list.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <ostream>
-#include <string_view>
 
 #include "cli/commands/context_members.h"
 #include "cli/commands/lifecycle_request.h"
-#include "cli/console/report.h"
-#include "cli/console/report_time.h"
+#include "cli/commands/report_view.h"
 #include "cli/url/url.h"
 
 namespace commands {
@@ -32,23 +28,8 @@ void BackupData::Bind(json::Fields& f) {
 
 void Backups::Bind(json::Fields& f) { f.List("backups", Backups); }
 
-void Backups::Print(std::ostream& w) const {
-  console::ReportConsole ui(w);
-  ui.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...",
-               ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
-               ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));
-  auto table = ui.NewTable({"Backup ID", "Time of Backup"});
-  // The rows are read from the record as they are laid out: a long listing
-  // is never copied into the table.
-  std::string time;
-  console::ReportTimeWriter times;
-  table.Render(Backups.size(),
-               [this, &time, &times](std::size_t i, std::vector<std::string_view>& cells) {
-                 time.clear();
-                 times.Append(time, Backups[i].Timestamp);
-                 cells.push_back(Backups[i].ID);
-                 cells.push_back(time);
-               });
+void Backups::Print(std::ostream& w, const console::ReportSettings& settings) const {
+  PrintBackupsReport(HeadingOf(Metadata, ServiceInstanceName), Backups, w, settings);
 }
 
 core::Result<Backups> ListBackups(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,

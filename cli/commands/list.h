@@ -10,8 +10,9 @@
 
 #include "cli/cf/metadata.h"
 #include "cli/commands/response.h"
+#include "cli/console/report.h"
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/request.h"
 #include "cli/json/json.h"
 #include "cli/service/info.h"
@@ -43,8 +44,8 @@ struct Backups {
   void Bind(json::Fields& f);
 
   // The heading and the "Backup ID" / "Time of Backup" table, in the order
-  // held; r is not read. The token is never shown.
-  void Print(std::ostream& w) const;
+  // held (report_view.h); the token never reaches the view.
+  void Print(std::ostream& w, const console::ReportSettings& settings) const;
 };
 
 // Sends the listing request and gives the backups newest first. Every

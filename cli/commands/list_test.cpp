@@ -1,7 +1,6 @@
 #include "cli/commands/list.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <optional>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "cli/commands/testing/fixtures.h"
-#include "cli/console/color.h"
 #include "cli/json/testing/tree.h"
 
 namespace commands {
@@ -44,18 +42,19 @@ TEST(BuildListBackupsRequestTest, QueryReplacesTheBaseQuery) {
 
 service::Info instance() { return Instance("https://api.example/v1"); }
 
-class ListBackupsTest : public QuietConsoleTest {
+class ListBackupsTest : public ::testing::Test {
  protected:
   core::Result<Backups> List(const std::string& body, int64_t limit = 5) {
-    CannedClient client(Answer(200, body));
+    CannedClient client(CannedResponse(200, body));
     auto result = ListBackups(kContext, instance(), limit, client);
     sent = client.sent;
     return result;
   }
 
-  static std::string Printed(const Backups& backups) {
+  static std::string Printed(const Backups& backups,
+                             const console::ReportSettings& settings = kPlainReport) {
     std::ostringstream out;
-    backups.Print(out);
+    backups.Print(out, settings);
     return out.str();
   }
 
@@ -115,28 +114,6 @@ TEST_F(ListBackupsTest, BodiesWithoutBackupsPrintTheHeaderRowAlone) {
   }
 }
 
-TEST_F(ListBackupsTest, BodyCannotChangeTheContextShownInTheHeading) {
-  // Members named like the context fields, in any letter case, change
-  // nothing; the rest of the body is still read.
-  for (const char* body : {
-           R"({"Metadata": {"Org": "evil-org", "Space": "evil-space", "User": "mallory",
-                            "Token": "stolen"},
-               "ServiceInstanceName": "other-db",
-               "backups": [{"ID": "b", "Timestamp": 0}]})",
-           R"({"metadata": {"org": "evil-org"}, "serviceinstancename": "other-db",
-               "backups": [{"ID": "b", "Timestamp": 0}]})",
-       }) {
-    auto listed = List(body);
-    ASSERT_TRUE(listed.ok()) << body << ": " << listed.error().message;
-    EXPECT_EQ(listed->Metadata.Token, "bearer secret-token");
-    EXPECT_EQ(Printed(*listed),
-              "Getting backups of service instance my-db in org acme / space dev as alice...\n"
-              "Backup ID   Time of Backup\n"
-              "b           Thu Jan  1 00:00:00 UTC 1970\n")
-        << body;
-  }
-}
-
 TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
   struct Case {
     const char* body;
@@ -170,40 +147,8 @@ TEST_F(ListBackupsTest, MalformedBodiesFailTheListing) {
   }
 }
 
-TEST_F(ListBackupsTest, FailuresCarryTheirContext) {
-  struct Case {
-    const char* name;
-    core::Result<http::Response> answer;
-    bool withURL;
-    const char* want;
-  } cases[] = {
-      {"send fails", core::Fail("dial tcp: connection refused"), true,
-       "failed to GET backups for service instance \"my-db\": dial tcp: connection refused"},
-      {"plain http refused", core::Fail("http is not allowed, url: http://api.example/v1/backups"),
-       true,
-       "failed to GET backups for service instance \"my-db\": http is not allowed, url: "
-       "http://api.example/v1/backups"},
-      {"not found", Answer(404, "<html>not found</html>"), true,
-       "failed due to server error, status code: 404"},
-      {"server message", Answer(500, R"({"user_message": "backups unavailable"})"), true,
-       "failed, response: backups unavailable"},
-      {"accepted is not ok", Answer(202, R"({"backups": []})"), true,
-       "failed due to server error, status code: 202"},
-      {"no URL", Answer(200, "{}"), false, "failed to create http request: no lifecycle API URL"},
-  };
-  for (auto& c : cases) {
-    CannedClient client(c.answer);
-    service::Info i = instance();
-    if (!c.withURL) i.KovoApiUrl.reset();
-    auto listed = ListBackups(kContext, i, 5, client);
-    ASSERT_FALSE(listed.ok()) << c.name;
-    EXPECT_EQ(listed.error().message, c.want) << c.name;
-    EXPECT_EQ(client.sent.has_value(), c.withURL) << c.name;
-  }
-}
-
 TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
-  CannedClient client(Answer(503, ""));
+  CannedClient client(CannedResponse(503, ""));
   auto listed = listBackups(kContext, instance(), 5, client,
                             FixedParser({}, R"({"backups": [{"ID": "a", "Timestamp": 1},
                                                             {"ID": "b", "Timestamp": 2}]})"));
@@ -217,9 +162,8 @@ TEST_F(ListBackupsTest, UsesTheGivenParserAndPassesItsFailureUnchanged) {
 }
 
 TEST_F(ListBackupsTest, HeadingValuesAndFirstColumnAreHighlightedWithColour) {
-  console::SetColor(true);
   Backups backups{{{"b-1", 0}}, kContext, "my-db"};
-  EXPECT_EQ(Printed(backups),
+  EXPECT_EQ(Printed(backups, kColoredReport),
             "Getting backups of service instance \x1b[36;1mmy-db\x1b[0;22m in org "
             "\x1b[36;1macme\x1b[0;22m / space \x1b[36;1mdev\x1b[0;22m as "
             "\x1b[36;1malice\x1b[0;22m...\n"

@@ -31,8 +31,8 @@ core::Result<Marketplace> NewMarketplace(cf::CFClient& client, const cf::Metadat
   return marketplace;
 }
 
-void Marketplace::PrintMarketplace(std::ostream& w) const {
-  console::ReportConsole ui(w);
+void Marketplace::PrintMarketplace(std::ostream& w, const console::ReportSettings& settings) const {
+  console::ReportConsole ui = console::OpenReport(w, settings);
   ui.WriteLine("Getting services from marketplace in org %s / space %s as %s...", ui.Highlight(Org),
                ui.Highlight(Space), ui.Highlight(User));
   auto table = ui.NewTable({"service", "supports KOVO"});

@@ -9,6 +9,7 @@
 
 #include "cli/cf/cf_client.h"
 #include "cli/cf/metadata.h"
+#include "cli/console/report.h"
 #include "cli/core/result.h"
 #include "cli/json/json.h"
 
@@ -35,8 +36,8 @@ struct Marketplace {
   std::string Space;
   std::string User;
 
-  // The heading and the "service" / "supports KOVO" table; r is not read.
-  void PrintMarketplace(std::ostream& w) const;
+  // The heading and the "service" / "supports KOVO" table.
+  void PrintMarketplace(std::ostream& w, const console::ReportSettings& settings) const;
 };
 
 // Reads the space's offerings and decodes each catalog extension as one

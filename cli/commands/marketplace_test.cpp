@@ -1,16 +1,14 @@
 #include "cli/commands/marketplace.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
 #include "cli/commands/testing/fixtures.h"
-#include "cli/console/color.h"
 
 namespace commands {
 namespace {
@@ -41,11 +39,12 @@ cf::SpaceService offering(std::string name, std::string extra) {
   return cf::SpaceService{std::move(extra), std::move(name), "id-" + name};
 }
 
-class MarketplaceTest : public QuietConsoleTest {
+class MarketplaceTest : public ::testing::Test {
  protected:
-  static std::string Printed(const Marketplace& m) {
+  static std::string Printed(const Marketplace& m,
+                             const console::ReportSettings& settings = kPlainReport) {
     std::ostringstream out;
-    m.PrintMarketplace(out);
+    m.PrintMarketplace(out, settings);
     return out.str();
   }
 };
@@ -197,9 +196,8 @@ TEST_F(MarketplaceTest, ReadsEveryPageThroughThePlatformClient) {
 }
 
 TEST_F(MarketplaceTest, HeadingValuesAreHighlightedWithColour) {
-  console::SetColor(true);
   Marketplace m{{{"pg", true}}, "acme", "dev", "alice"};
-  EXPECT_EQ(Printed(m),
+  EXPECT_EQ(Printed(m, kColoredReport),
             "Getting services from marketplace in org \x1b[36;1macme\x1b[0;22m / space "
             "\x1b[36;1mdev\x1b[0;22m as \x1b[36;1malice\x1b[0;22m...\n"
             "\x1b[38;1mservice\x1b[0;22m   \x1b[38;1msupports KOVO\x1b[0;22m\n"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/core/result.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 #include "cli/json/json.h"
 
 namespace commands {

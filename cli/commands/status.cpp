@@ -1,12 +1,10 @@
 #include "cli/commands/status.h"
 
-#include <ostream>
 #include <string_view>
-#include <vector>
 
 #include "cli/commands/context_members.h"
 #include "cli/commands/lifecycle_request.h"
-#include "cli/console/report.h"
+#include "cli/commands/report_view.h"
 #include "cli/console/report_time.h"
 #include "cli/url/url.h"
 
@@ -41,31 +39,21 @@ std::string Status::getOperationType() const {
   return "noop";
 }
 
-void Status::Print(std::ostream& w) const {
-  console::ReportConsole ui(w);
-  ui.WriteLine("Getting status of service instance %s in org %s / space %s as %s...",
-               ui.Highlight(ServiceInstanceName), ui.Highlight(Metadata.Org),
-               ui.Highlight(Metadata.Space), ui.Highlight(Metadata.User));
+void Status::Print(std::ostream& w, const console::ReportSettings& settings) const {
   const std::string time = console::FormatReportTime(Time);
   const std::string type = getOperationType();
-  std::vector<std::string> headers;
-  std::vector<std::string> row;
+  StatusTable table;
   if (type == "backup") {
-    headers = {"Backup ID", "Time of Backup", "Status", "Reason"};
-    row = {BackupID, time, Msg, Reason};
+    table = {{"Backup ID", "Time of Backup", "Status", "Reason"}, {BackupID, time, Msg, Reason}};
   } else if (type == "restore" && TargetTimestamp.empty()) {
-    headers = {"Backup ID", "Time of Restore", "Status", "Reason"};
-    row = {BackupID, time, Msg, Reason};
+    table = {{"Backup ID", "Time of Restore", "Status", "Reason"}, {BackupID, time, Msg, Reason}};
   } else if (type == "restore") {
-    headers = {"Target Timestamp", "Time of Restore", "Status", "Reason"};
-    row = {TargetTimestamp, time, Msg, Reason};
+    table = {{"Target Timestamp", "Time of Restore", "Status", "Reason"},
+             {TargetTimestamp, time, Msg, Reason}};
   } else {
-    headers = {"Status", "Reason"};
-    row = {Msg, "n/a"};
+    table = {{"Status", "Reason"}, {Msg, "n/a"}};
   }
-  auto table = ui.NewTable(std::move(headers));
-  table.AddRow(std::move(row));
-  table.Render();
+  PrintStatusReport(HeadingOf(Metadata, ServiceInstanceName), table, w, settings);
 }
 
 core::Result<Status> GetStatus(const cf::Metadata& cfMetadata, const service::Info& serviceInfo,

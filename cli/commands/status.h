@@ -9,8 +9,9 @@
 
 #include "cli/cf/metadata.h"
 #include "cli/commands/response.h"
+#include "cli/console/report.h"
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/request.h"
 #include "cli/json/json.h"
 #include "cli/service/info.h"
@@ -42,8 +43,8 @@ struct Status {
   std::string GetOperationType() const { return getOperationType(); }
 
   // The heading and a one-row table whose columns follow the operation
-  // type; r is not read. The token is never shown.
-  void Print(std::ostream& w) const;
+  // type (report_view.h); the token never reaches the view.
+  void Print(std::ostream& w, const console::ReportSettings& settings) const;
 
  private:
   std::string getOperationType() const;

@@ -1,17 +1,10 @@
 #include "cli/console/color.h"
 
+#include <utility>
+
 #include "cli/console/terminal.h"
-#include "cli/core/environment.h"
 
 namespace console {
-
-namespace {
-
-bool color_on = false;
-
-std::string Environment(const char* name) { return core::GetEnv(name).value_or(""); }
-
-}  // namespace
 
 bool DecideColor(const ColorFacts& facts) {
   bool console_style = facts.stdout_console;
@@ -24,18 +17,14 @@ bool DecideColor(const ColorFacts& facts) {
   return console_style && sequences;
 }
 
-void SettleColor() {
+ColorFacts StdoutColorFacts(std::string cf_color, std::string no_color, std::string term) {
   ColorFacts facts;
-  facts.cf_color = Environment("CF_COLOR");
-  facts.no_color = Environment("NO_COLOR");
-  facts.term = Environment("TERM");
+  facts.cf_color = std::move(cf_color);
+  facts.no_color = std::move(no_color);
+  facts.term = std::move(term);
   facts.stdout_console = IsTerminal(kStdout);
   facts.stdout_sequences = facts.stdout_console || IsCygwinTerminal(kStdout);
-  SetColor(DecideColor(facts));
+  return facts;
 }
-
-bool ColorOn() { return color_on; }
-
-void SetColor(bool on) { color_on = on; }
 
 }  // namespace console

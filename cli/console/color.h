@@ -1,6 +1,6 @@
-// The colour switch of the reports. It is settled once when the program
-// starts, before anything is printed, from CF_COLOR, NO_COLOR, TERM and the
-// kind of standard output; reports only read it afterwards.
+// The colour switch of the reports, decided once at start-up, before
+// anything is printed, from CF_COLOR, NO_COLOR, TERM and the kind of
+// standard output; the decision travels down in the report settings.
 #pragma once
 
 #include <string>
@@ -25,14 +25,7 @@ struct ColorFacts {
 // sequences) are on. Comparisons are exact and case-sensitive.
 bool DecideColor(const ColorFacts& facts);
 
-// Reads the environment and standard output and stores the decision.
-// The entry point calls it once, after PrepareConsole.
-void SettleColor();
-
-// The stored decision (off until settled).
-bool ColorOn();
-
-// Stores a decision directly; SettleColor uses it, and so do tests.
-void SetColor(bool on);
+// The facts of standard output beside the given variables' values.
+ColorFacts StdoutColorFacts(std::string cf_color, std::string no_color, std::string term);
 
 }  // namespace console

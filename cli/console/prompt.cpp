@@ -17,16 +17,16 @@ std::string PromptText(std::string_view question, bool default_yes) {
 }
 
 // The answer for a reply, or nothing when it must be asked again.
-bool Decide(Reply reply, bool default_yes, Answer& answer) {
+bool Decide(Reply reply, bool default_yes, Choice& answer) {
   switch (reply) {
     case Reply::kYes:
-      answer = Answer::kProceed;
+      answer = Choice::kProceed;
       return true;
     case Reply::kNo:
-      answer = Answer::kDecline;
+      answer = Choice::kDecline;
       return true;
     case Reply::kDefault:
-      answer = default_yes ? Answer::kProceed : Answer::kDecline;
+      answer = default_yes ? Choice::kProceed : Choice::kDecline;
       return true;
     case Reply::kInvalid:
       break;
@@ -47,20 +47,20 @@ core::Result<std::string> ReadPlainLine(int in) {
   }
 }
 
-core::Result<Answer> AskPlain(std::string_view question, bool default_yes, PromptStreams streams) {
+core::Result<Choice> AskPlain(std::string_view question, bool default_yes, PromptStreams streams) {
   const std::string prompt = PromptText(question, default_yes);
   for (;;) {
     WriteText(streams.err, prompt);
     core::Result<std::string> line = ReadPlainLine(streams.in);
     if (!line) return line.error();
     WriteText(streams.err, *line + "\n");
-    Answer answer;
+    Choice answer;
     if (Decide(ClassifyReply(*line), default_yes, answer)) return answer;
     WriteText(streams.err, std::string(kInvalidInput) + "\n");
   }
 }
 
-core::Result<Answer> AskTerminal(std::string_view question, bool default_yes,
+core::Result<Choice> AskTerminal(std::string_view question, bool default_yes,
                                  PromptStreams streams) {
   if (core::Result<int> width = TerminalWidth(streams.err); !width) {
     return core::Wrap("cannot prepare the terminal", width.error());
@@ -82,9 +82,9 @@ core::Result<Answer> AskTerminal(std::string_view question, bool default_yes,
       event = editor.Feed(static_cast<unsigned char>(*byte), echo);
       WriteText(streams.err, echo);
     }
-    if (event == LineEditor::Event::kInterrupt) return Answer::kInterrupt;
+    if (event == LineEditor::Event::kInterrupt) return Choice::kInterrupt;
     if (event == LineEditor::Event::kEndOfInput) return core::Fail("EOF");
-    Answer answer;
+    Choice answer;
     if (Decide(ClassifyReply(editor.Line()), default_yes, answer)) return answer;
     WriteText(streams.err, std::string(kInvalidInput) + "\r\n");
   }
@@ -99,7 +99,7 @@ Reply ClassifyReply(std::string_view line) {
   return Reply::kInvalid;
 }
 
-core::Result<Answer> Ask(std::string_view question, bool default_yes, PromptStreams streams) {
+core::Result<Choice> Ask(std::string_view question, bool default_yes, PromptStreams streams) {
   if (IsTerminal(streams.in)) return AskTerminal(question, default_yes, streams);
   return AskPlain(question, default_yes, streams);
 }

@@ -15,7 +15,8 @@
 
 namespace console {
 
-enum class Answer { kProceed, kDecline, kInterrupt };
+// What the user chose at the question.
+enum class Choice { kProceed, kDecline, kInterrupt };
 
 // What a typed line means.
 enum class Reply { kYes, kNo, kDefault, kInvalid };
@@ -31,7 +32,7 @@ struct PromptStreams {
 // Ctrl-D on an empty line at a terminal), on a read error, and when the
 // terminal cannot be prepared (standard error's width unreadable, or its
 // settings cannot be read or changed).
-core::Result<Answer> Ask(std::string_view question, bool default_yes = false,
+core::Result<Choice> Ask(std::string_view question, bool default_yes = false,
                          PromptStreams streams = {});
 
 }  // namespace console

@@ -28,7 +28,7 @@ TEST(ClassifyReplyTest, OnlyExactWordsCount) {
 class PipePromptTest : public ::testing::Test {
  protected:
   struct Run {
-    std::optional<Answer> answer;  // empty: the prompt failed
+    std::optional<Choice> answer;  // empty: the prompt failed
     std::string err;
     std::string left;  // input the prompt did not read
   };
@@ -40,7 +40,7 @@ class PipePromptTest : public ::testing::Test {
     EXPECT_EQ(pipe(err), 0);
     EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
     close(in[1]);
-    const core::Result<Answer> answer = console::Ask(question, default_yes, {in[0], err[1]});
+    const core::Result<Choice> answer = console::Ask(question, default_yes, {in[0], err[1]});
     close(err[1]);
     Run run;
     if (answer) run.answer = *answer;
@@ -62,17 +62,17 @@ class PipePromptTest : public ::testing::Test {
 TEST_F(PipePromptTest, AnswersAreEchoed) {
   const struct {
     const char* input;
-    Answer answer;
+    Choice answer;
     const char* err;
   } cases[] = {
-      {"y\n", Answer::kProceed, "Really? [yN]: y\n"},
-      {"Y\n", Answer::kProceed, "Really? [yN]: Y\n"},
-      {"yes\n", Answer::kProceed, "Really? [yN]: yes\n"},
-      {"n\n", Answer::kDecline, "Really? [yN]: n\n"},
-      {"no\n", Answer::kDecline, "Really? [yN]: no\n"},
-      {"\n", Answer::kDecline, "Really? [yN]: \n"},
-      {"y\r\n", Answer::kProceed, "Really? [yN]: y\n"},
-      {"\r\n", Answer::kDecline, "Really? [yN]: \n"},
+      {"y\n", Choice::kProceed, "Really? [yN]: y\n"},
+      {"Y\n", Choice::kProceed, "Really? [yN]: Y\n"},
+      {"yes\n", Choice::kProceed, "Really? [yN]: yes\n"},
+      {"n\n", Choice::kDecline, "Really? [yN]: n\n"},
+      {"no\n", Choice::kDecline, "Really? [yN]: no\n"},
+      {"\n", Choice::kDecline, "Really? [yN]: \n"},
+      {"y\r\n", Choice::kProceed, "Really? [yN]: y\n"},
+      {"\r\n", Choice::kDecline, "Really? [yN]: \n"},
   };
   for (const auto& c : cases) {
     const Run run = Ask(c.input);
@@ -83,7 +83,7 @@ TEST_F(PipePromptTest, AnswersAreEchoed) {
 
 TEST_F(PipePromptTest, InvalidAnswersAskAgain) {
   const Run run = Ask("Yes\n y\nN\n");
-  EXPECT_EQ(run.answer, Answer::kDecline);
+  EXPECT_EQ(run.answer, Choice::kDecline);
   EXPECT_EQ(run.err,
             "Really? [yN]: Yes\ninvalid input (not y, n, yes, or no)\n"
             "Really? [yN]:  y\ninvalid input (not y, n, yes, or no)\n"
@@ -109,7 +109,7 @@ TEST_F(PipePromptTest, QuestionIsShownLiterally) {
 
 TEST_F(PipePromptTest, DefaultYes) {
   const Run run = Ask("\n", "Go on?", true);
-  EXPECT_EQ(run.answer, Answer::kProceed);
+  EXPECT_EQ(run.answer, Choice::kProceed);
   EXPECT_EQ(run.err, "Go on? [Yn]: \n");
 }
 

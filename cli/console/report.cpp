@@ -10,11 +10,9 @@
 #include <utility>
 
 #include "cli/console/cell_text.h"
-#include "cli/console/color.h"
 #include "cli/console/shown_text.h"
 #include "cli/console/trace.h"
 #include "cli/core/ascii.h"
-#include "cli/core/environment.h"
 
 namespace console {
 
@@ -194,14 +192,15 @@ class Layout {
 
 }  // namespace
 
-ReportConsole::ReportConsole(std::ostream& out) : out_(&out), color_(ColorOn()) {
-  const std::optional<std::string> trace = core::GetEnv("CF_TRACE");
-  if (!trace) return;
-  const core::Status prepared = PrepareTrace(*trace);
-  if (!prepared) {
-    Emit(out,
-         "CF_TRACE ERROR CREATING LOG FILE " + *trace + ":\n" + prepared.error().message + "\n");
+ReportConsole OpenReport(std::ostream& out, const ReportSettings& settings) {
+  if (settings.trace) {
+    const core::Status prepared = PrepareTrace(*settings.trace);
+    if (!prepared) {
+      Emit(out, "CF_TRACE ERROR CREATING LOG FILE " + *settings.trace + ":\n" +
+                    prepared.error().message + "\n");
+    }
   }
+  return ReportConsole(out, settings.color);
 }
 
 void ReportConsole::WriteFilled(std::string_view format, const std::string_view* values,

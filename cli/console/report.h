@@ -1,6 +1,7 @@
 // The look shared by the reports on standard output: a heading line with
 // highlighted values and an aligned table whose header row and first column
-// are highlighted. Colour follows the switch settled at start (color.h).
+// are highlighted. Colour follows the switch decided at start (color.h),
+// handed over in the report settings.
 // Every line and every table reaches the output in one write; a failed write
 // is left to the output's buffer, which keeps it (output.h), and the report
 // goes on. Every value and cell is outside text:
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,12 +54,17 @@ class ReportTable {
   std::vector<std::vector<std::string>> rows_;
 };
 
-// One report's console over the output stream the drivers pass. Making it handles CF_TRACE:
-// when the trace file cannot be made, the console first writes
-// "CF_TRACE ERROR CREATING LOG FILE {path}:\n{error}\n" and goes on.
+// What the reports take from the process's settings, read once at start-up.
+struct ReportSettings {
+  bool color = false;
+  // CF_TRACE's value when it is set.
+  std::optional<std::string> trace;
+};
+
+// One report's console over the output stream the drivers pass.
 class ReportConsole {
  public:
-  explicit ReportConsole(std::ostream& out);
+  ReportConsole(std::ostream& out, bool color) : out_(&out), color_(color) {}
 
   // Fills each "%s" of format with the next value, unchanged, and writes
   // the result and a line feed. Placeholders without a value stay as they
@@ -79,5 +86,10 @@ class ReportConsole {
   std::ostream* out_;
   bool color_;
 };
+
+// Starts a report: handles CF_TRACE first (trace.h), and when the trace
+// file cannot be made writes "CF_TRACE ERROR CREATING LOG FILE
+// {path}:\n{error}\n" and goes on; then gives the report's console.
+ReportConsole OpenReport(std::ostream& out, const ReportSettings& settings);
 
 }  // namespace console

@@ -1,12 +1,10 @@
 #include "cli/console/report.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <sstream>
 #include <streambuf>
 
-#include "cli/console/color.h"
 #include "cli/console/report_time.h"
 #include "cli/console/shown_text.h"
 
@@ -18,15 +16,11 @@ std::string H(std::string_view text) { return "\x1b[38;1m" + std::string(text) +
 
 class ReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("CF_TRACE"); }
-  void TearDown() override { SetColor(false); }
-
   // A table printed with the given colour setting.
   std::string Table(bool color, const std::vector<std::string>& headers,
                     const std::vector<std::vector<std::string>>& rows) {
-    SetColor(color);
     std::ostringstream out;
-    ReportConsole console(out);
+    ReportConsole console(out, color);
     ReportTable table = console.NewTable(headers);
     for (const auto& row : rows) table.AddRow(row);
     table.Render();
@@ -35,9 +29,8 @@ class ReportTest : public ::testing::Test {
 
   // The backup listing of three backups a day apart, as a report prints it.
   std::string Listing(bool color) {
-    SetColor(color);
     std::ostringstream out;
-    ReportConsole console(out);
+    ReportConsole console(out, color);
     console.WriteLine("Getting backups of service instance %s in org %s / space %s as %s...",
                       console.Highlight("my-db"), console.Highlight("acme"),
                       console.Highlight("dev"), console.Highlight("alice"));
@@ -156,9 +149,8 @@ TEST_F(ReportTest, ControlsInCellsAreShownAsEscapesAndMeasuredAsShown) {
 
 TEST_F(ReportTest, HeadingValuesShowControlsAndLineFeeds) {
   for (const bool color : {false, true}) {
-    SetColor(color);
     std::ostringstream out;
-    ReportConsole console(out);
+    ReportConsole console(out, color);
     console.WriteLine("org %s / space %s as %s", console.Highlight("acme\x1b]0;t\a"),
                       console.Highlight("dev\nOK"), "\x1b[2J\r");
     const std::string acme = "acme\\x1b]0;t\\a", dev = "dev\\nOK";
@@ -200,7 +192,7 @@ TEST_F(ReportTest, RowsShorterOrLongerThanTheHeaders) {
 
 TEST_F(ReportTest, WriteLineFillsPlaceholdersOnce) {
   std::ostringstream out;
-  ReportConsole console(out);
+  ReportConsole console(out, false);
   console.WriteLine("a %s b %s c", "50%s", "%d");
   console.WriteLine("%s", "");
   console.WriteLine("no values");
@@ -209,12 +201,10 @@ TEST_F(ReportTest, WriteLineFillsPlaceholdersOnce) {
 
 TEST_F(ReportTest, HighlightFollowsTheSwitch) {
   std::ostringstream out;
-  SetColor(true);
-  ReportConsole colored(out);
+  ReportConsole colored(out, true);
   EXPECT_EQ(colored.Highlight(""), "\x1b[36;1m\x1b[0;22m");
   EXPECT_EQ(colored.Highlight("x%s"), "\x1b[36;1mx%s\x1b[0;22m");
-  SetColor(false);
-  ReportConsole plain(out);
+  ReportConsole plain(out, false);
   EXPECT_EQ(plain.Highlight("x"), "x");
 }
 
@@ -246,7 +236,7 @@ class CountingBuffer : public std::streambuf {
 TEST_F(ReportTest, EachLineAndEachTableIsOneWrite) {
   CountingBuffer buffer;
   std::ostream out(&buffer);
-  ReportConsole console(out);
+  ReportConsole console(out, false);
   console.WriteLine("heading %s and %s", "one", "two");
   EXPECT_EQ(buffer.writes, 1);
   ReportTable table = console.NewTable({"a", "b"});
@@ -260,7 +250,7 @@ TEST_F(ReportTest, EachLineAndEachTableIsOneWrite) {
 TEST_F(ReportTest, FailedWriteIsIgnoredAndTheReportGoesOn) {
   CountingBuffer buffer(1);
   std::ostream out(&buffer);
-  ReportConsole console(out);
+  ReportConsole console(out, false);
   console.WriteLine("lost");
   ReportTable table = console.NewTable({"a"});
   table.Render();

@@ -24,7 +24,7 @@ namespace {
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 std::string ErrorText(const char* what) {
-  return std::string(what) + ": Windows error " + std::to_string(GetLastError());
+  return std::string(what) + ": " + core::WindowsErrorCode(GetLastError());
 }
 
 constexpr int kCtrlC = 0x03;
@@ -212,7 +212,7 @@ WriteOutcome WriteAll(int fd, std::string_view text) {
   if (IsConsoleOutput(fd, handle)) {
     DWORD error = 0;
     if (WriteConsoleText(handle, fd, text, error)) return {};
-    return WriteOutcome{false, false, "Windows error " + std::to_string(error)};
+    return WriteOutcome{false, false, core::WindowsErrorCode(error)};
   }
   while (!text.empty()) {
     const unsigned chunk = text.size() > (1u << 30) ? 1u << 30 : static_cast<unsigned>(text.size());

@@ -1,4 +1,4 @@
-// The trace file named by CF_TRACE. Making a report console prepares it:
+// The trace file named by CF_TRACE. Starting a report (OpenReport) prepares it:
 // the file is created empty when missing and kept open until the process
 // ends; nothing is ever written to it.
 #pragma once

@@ -41,7 +41,6 @@ class TraceTest : public ::testing::Test {
     old_umask_ = umask(022);
   }
   void TearDown() override {
-    unsetenv("CF_TRACE");
     umask(old_umask_);
     fs::current_path(old_cwd_);
     fs::remove_all(dir_);
@@ -50,9 +49,8 @@ class TraceTest : public ::testing::Test {
   // What a report prints with CF_TRACE set to value: the console's own
   // output followed by a heading.
   std::string Report(const std::string& value) {
-    setenv("CF_TRACE", value.c_str(), 1);
     std::ostringstream out;
-    ReportConsole console(out);
+    ReportConsole console = OpenReport(out, ReportSettings{.color = false, .trace = value});
     console.WriteLine("heading");
     return out.str();
   }

@@ -1,23 +1,17 @@
 #include "cli/core/quote.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
+#include "cli/core/code_ranges.h"
 #include "cli/core/utf8.h"
 
 namespace core {
 namespace {
 
-struct Range {
-  uint32_t first;
-  uint32_t last;
-};
-
 // The printable code points (letters, marks, numbers, punctuation, symbols
 // and the ASCII space) of Unicode 13.0, as inclusive ranges in ascending
 // order. Produced from Go 1.19's strconv.IsPrint.
-constexpr Range kPrintable[] = {
+constexpr CodeRange kPrintable[] = {
     {0x20, 0x7E},       {0xA1, 0xAC},       {0xAE, 0x377},      {0x37A, 0x37F},
     {0x384, 0x38A},     {0x38C, 0x38C},     {0x38E, 0x3A1},     {0x3A3, 0x52F},
     {0x531, 0x556},     {0x559, 0x58A},     {0x58D, 0x58F},     {0x591, 0x5C7},
@@ -189,12 +183,7 @@ constexpr Range kPrintable[] = {
     {0x2B740, 0x2B81D}, {0x2B820, 0x2CEA1}, {0x2CEB0, 0x2EBE0}, {0x2F800, 0x2FA1D},
     {0x30000, 0x3134A}, {0xE0100, 0xE01EF}};
 
-bool IsPrint(uint32_t rune) {
-  const auto* it = std::upper_bound(std::begin(kPrintable), std::end(kPrintable), rune,
-                                    [](uint32_t r, const Range& range) { return r < range.first; });
-  if (it == std::begin(kPrintable)) return false;
-  return rune <= std::prev(it)->last;
-}
+bool IsPrint(uint32_t rune) { return InRanges(kPrintable, rune); }
 
 void AppendHex(std::string& out, uint32_t value, int digits) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -33,6 +33,14 @@ TEST(Result, WrapNestsContexts) {
   EXPECT_EQ(core::Wrap("", core::Fail("")).message, ": ");
 }
 
+TEST(Result, KindSurvivesContext) {
+  const auto cut = core::Fail(core::ErrorKind::kEndOfInput, "unexpected EOF");
+  EXPECT_EQ(core::Wrap("read body", cut).kind, core::ErrorKind::kEndOfInput);
+  EXPECT_EQ(core::Fail("unexpected EOF").kind, core::ErrorKind::kFailure);
+  const core::Status failed = core::Wrap("outer", core::Fail(core::ErrorKind::kV2Off, "off"));
+  EXPECT_EQ(failed.error().kind, core::ErrorKind::kV2Off);
+}
+
 TEST(Result, MovesOutLargeValues) {
   core::Result<std::string> r(std::string(1000, 'x'));
   std::string taken = std::move(r).value();

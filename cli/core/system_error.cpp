@@ -1,6 +1,7 @@
 #include "cli/core/system_error.h"
 
 #include <cstring>
+#include <string>
 
 #include "cli/core/ascii.h"
 
@@ -16,5 +17,9 @@ std::string InSentence(std::string text) {
 std::string ErrnoMessage(int error) { return std::strerror(error); }
 
 std::string ErrnoText(int error) { return InSentence(ErrnoMessage(error)); }
+
+std::string WindowsErrorCode(unsigned long error) {
+  return "Windows error " + std::to_string(error);
+}
 
 }  // namespace core

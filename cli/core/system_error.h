@@ -17,6 +17,10 @@ std::string ErrnoText(int error);
 // The C library's text for an errno value, as it gives it.
 std::string ErrnoMessage(int error);
 
+// A Windows error code as a message names it when it gives no system text:
+// "Windows error N".
+std::string WindowsErrorCode(unsigned long error);
+
 // Windows only: the system's text for a Windows error code, without its
 // trailing line end; empty when the system has none.
 std::string WindowsErrorText(unsigned long error);

@@ -5,20 +5,12 @@
 #include <cstring>
 
 #include "cli/core/ascii.h"
-#include "cli/core/environment.h"
 #include "cli/core/quote.h"
 #include "cli/net/ip_address.h"
+#include "cli/url/port.h"
 
 namespace http {
 namespace {
-
-std::string getEnvAny(const char* upper, const char* lower) {
-  for (const char* name : {upper, lower}) {
-    std::string value = core::GetEnv(name).value_or("");
-    if (!value.empty()) return value;
-  }
-  return "";
-}
 
 // A proxy URL, nothing when the value is empty, or why it does not parse.
 std::optional<core::Result<std::string>> parseProxy(const std::string& value) {
@@ -59,11 +51,6 @@ bool splitHostPort(const std::string& text, std::string& host, std::string& port
 }
 
 }  // namespace
-
-ProxyConfig ProxyConfig::FromEnvironment() {
-  return ProxyConfig{getEnvAny("HTTP_PROXY", "http_proxy"), getEnvAny("HTTPS_PROXY", "https_proxy"),
-                     getEnvAny("NO_PROXY", "no_proxy")};
-}
 
 std::optional<ProxySelector::Address> ProxySelector::parseIP(const std::string& text) {
   Address a;
@@ -187,11 +174,6 @@ core::Result<std::string> ProxySelector::ProxyFor(const url::URL& request) const
   const std::string port = url::PortOrDefault(request);
   if (direct(request.Hostname(), port)) return std::string();
   return **proxy;
-}
-
-const ProxySelector& EnvironmentProxy() {
-  static const ProxySelector selector(ProxyConfig::FromEnvironment());
-  return selector;
 }
 
 }  // namespace http

@@ -19,13 +19,12 @@
 
 namespace http {
 
+// The variables' values: each upper-case name, or its lower-case name when
+// that one is empty or unset.
 struct ProxyConfig {
   std::string HTTPProxy;
   std::string HTTPSProxy;
   std::string NoProxy;
-
-  // Reads the variables now.
-  static ProxyConfig FromEnvironment();
 };
 
 class ProxySelector {
@@ -60,8 +59,5 @@ class ProxySelector {
   std::vector<IPRule> ipRules_;
   std::vector<DomainRule> domainRules_;
 };
-
-// The selector of this process, from the environment as it was at first use.
-const ProxySelector& EnvironmentProxy();
 
 }  // namespace http

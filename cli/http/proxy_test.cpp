@@ -85,21 +85,5 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"bracketed_v6_entry", noProxy("[fd00::5]"), "https://[fd00::5]:8/", ""}),
     [](const testing::TestParamInfo<ProxyCase>& info) { return info.param.name; });
 
-TEST(ProxyConfigTest, UpperCaseWinsAndEmptyFallsBack) {
-  setenv("HTTPS_PROXY", "http://upper:1", 1);
-  setenv("https_proxy", "http://lower:1", 1);
-  setenv("HTTP_PROXY", "", 1);
-  setenv("http_proxy", "http://lower:2", 1);
-  unsetenv("NO_PROXY");
-  setenv("no_proxy", "a.example", 1);
-  ProxyConfig config = ProxyConfig::FromEnvironment();
-  EXPECT_EQ(config.HTTPSProxy, "http://upper:1");
-  EXPECT_EQ(config.HTTPProxy, "http://lower:2");
-  EXPECT_EQ(config.NoProxy, "a.example");
-  for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "no_proxy"}) {
-    unsetenv(name);
-  }
-}
-
 }  // namespace
 }  // namespace http

@@ -2,6 +2,7 @@
 
 #include "cli/core/ascii.h"
 #include "cli/core/quote.h"
+#include "cli/url/port.h"
 
 namespace http {
 

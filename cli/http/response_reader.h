@@ -17,7 +17,7 @@
 #include "cli/http/body.h"
 #include "cli/http/byte_source.h"
 #include "cli/http/framing.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 #include "cli/http/response_head.h"
 
 namespace http {

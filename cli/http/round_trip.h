@@ -11,7 +11,7 @@
 
 #include "cli/core/result.h"
 #include "cli/http/header.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 #include "cli/http/response_reader.h"
 #include "cli/url/url.h"
 

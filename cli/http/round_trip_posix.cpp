@@ -16,6 +16,7 @@
 #include "cli/net/dial.h"
 #include "cli/net/socks5.h"
 #include "cli/net/tls.h"
+#include "cli/url/port.h"
 
 namespace http {
 namespace {

@@ -17,7 +17,9 @@
 #include "cli/http/request_fields.h"
 #include "cli/http/round_trip.h"
 #include "cli/http/winhttp_cause.h"
+#include "cli/net/domain_name.h"
 #include "cli/net/host_form.h"
+#include "cli/url/port.h"
 
 namespace http {
 namespace {
@@ -83,6 +85,9 @@ core::Result<std::string> ProxyServer(const std::string& proxyURL) {
   if (auto refused = net::RefuseAddressLikeName(proxy->Hostname(), "WinHTTP"); !refused.ok()) {
     return core::Wrap("proxy " + proxy->Shown(), refused.error());
   }
+  if (auto refused = net::RefuseOddName(proxy->Hostname()); !refused.ok()) {
+    return core::Wrap("proxy " + proxy->Shown(), refused.error());
+  }
   return proxy->Hostname() + ":" + port;
 }
 
@@ -120,6 +125,13 @@ class WinHttpRoundTripper : public RoundTripper {
   // Failures name `address` ("host:port").
   core::Result<Handle> open(HINTERNET connection, const RoundTrip& trip, Notice& notice,
                             const std::string& address);
+  // Offers the proxy's credentials, if any, and adds the request's fields
+  // in their wire order.
+  static core::Status addFields(HINTERNET r, const RoundTrip& trip, const std::string& address);
+  // The answer after the request was sent: its head, an interim answer
+  // followed to the real one, and the body as the trip reads it.
+  static core::Result<Response> receive(HINTERNET r, const RoundTrip& trip,
+                                        const std::string& address);
 
   ConnectionSettings settings_;
   std::map<std::string, Handle> sessions_;
@@ -242,6 +254,7 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
   if (auto refused = net::RefuseAddressLikeName(u.Hostname(), "WinHTTP"); !refused.ok()) {
     return refused.error();
   }
+  if (auto refused = net::RefuseOddName(u.Hostname()); !refused.ok()) return refused.error();
   auto proxyServer = ProxyServer(trip.proxy);
   if (!proxyServer.ok()) return proxyServer.error();
   auto s = session(*proxyServer);
@@ -253,23 +266,7 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
   auto request = open(connection.get(), trip, notice, address);
   if (!request.ok()) return request.error();
   HINTERNET r = request->get();
-
-  std::optional<url::URL> proxy;
-  if (auto parsed = url::Parse(trip.proxy); !trip.proxy.empty() && parsed.ok()) {
-    proxy = std::move(parsed).value();
-    offerProxyCredentials(r, *proxy);
-  }
-  const Header fields =
-      WireFields(trip.fields, trip.method, trip.body, u, proxy ? &*proxy : nullptr);
-  for (const auto& [name, value] : fields.Fields()) {
-    std::wstring line = Widen(name + ": " + value);
-    // "Host" replaces the one WinHTTP writes; every other field is added as given.
-    DWORD mode = WINHTTP_ADDREQ_FLAG_ADD;
-    if (name == "Host") mode |= WINHTTP_ADDREQ_FLAG_REPLACE;
-    if (!WinHttpAddRequestHeaders(r, line.c_str(), static_cast<DWORD>(line.size()), mode)) {
-      return fail(GetLastError());
-    }
-  }
+  if (auto added = addFields(r, trip, address); !added.ok()) return added.error();
 
   const DWORD length = trip.body ? static_cast<DWORD>(trip.body->size()) : 0;
   LPVOID data = trip.body ? const_cast<char*>(trip.body->data()) : WINHTTP_NO_REQUEST_DATA;
@@ -277,7 +274,32 @@ core::Result<Response> WinHttpRoundTripper::Send(const RoundTrip& trip) {
       !WinHttpReceiveResponse(r, nullptr)) {
     return fail(GetLastError(), notice.secureFlags);
   }
+  return receive(r, trip, address);
+}
 
+core::Status WinHttpRoundTripper::addFields(HINTERNET r, const RoundTrip& trip,
+                                            const std::string& address) {
+  std::optional<url::URL> proxy;
+  if (auto parsed = url::Parse(trip.proxy); !trip.proxy.empty() && parsed.ok()) {
+    proxy = std::move(parsed).value();
+    offerProxyCredentials(r, *proxy);
+  }
+  const Header fields =
+      WireFields(trip.fields, trip.method, trip.body, trip.url, proxy ? &*proxy : nullptr);
+  for (const auto& [name, value] : fields.Fields()) {
+    std::wstring line = Widen(name + ": " + value);
+    // "Host" replaces the one WinHTTP writes; every other field is added as given.
+    DWORD mode = WINHTTP_ADDREQ_FLAG_ADD;
+    if (name == "Host") mode |= WINHTTP_ADDREQ_FLAG_REPLACE;
+    if (!WinHttpAddRequestHeaders(r, line.c_str(), static_cast<DWORD>(line.size()), mode)) {
+      return core::Fail(WinHttpCause(GetLastError(), 0, address));
+    }
+  }
+  return {};
+}
+
+core::Result<Response> WinHttpRoundTripper::receive(HINTERNET r, const RoundTrip& trip,
+                                                    const std::string& address) {
   auto head = readHead(r, address);
   if (!head.ok()) return head.error();
   // An interim answer (103 Early Hints, say) comes before the real one.

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/round_trip.h"
 #include "cli/url/url.h"
 

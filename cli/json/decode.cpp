@@ -507,19 +507,18 @@ core::Status DecodeText(std::string_view text, bool terminated, bool first_value
   // only then is it prepared and checked again.
   Prepared prepared;
   SyntaxCheck check;
-  std::string message = Read<false>(text, prepared, check, first_value, terminated);
-  if (!message.empty() || check.needs_preparing) {
+  core::Status checked = Read<false>(text, prepared, check, first_value, terminated);
+  if (!checked.ok() || check.needs_preparing) {
     prepared = Prepare(text);
     if (prepared.changed) {
       check = SyntaxCheck();
-      message = Read<false>(text, prepared, check, first_value, terminated);
+      checked = Read<false>(text, prepared, check, first_value, terminated);
     }
   }
-  if (!message.empty()) return core::Fail(std::move(message));
+  if (!checked.ok()) return checked;
   Binder binder(prepared, check.lengths, bind);
-  if (std::string message = Read(text, prepared, binder, first_value, terminated);
-      !message.empty()) {
-    return core::Fail(std::move(message));
+  if (core::Status read = Read(text, prepared, binder, first_value, terminated); !read.ok()) {
+    return read;
   }
   if (binder.first_error) return *binder.first_error;
   return {};

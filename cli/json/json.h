@@ -117,14 +117,22 @@ std::string EscapeString(std::string_view text);
 // characters); every other byte is kept as it is.
 std::string EscapeRequired(std::string_view text);
 
-// Compact writer for one flat object of text members, in call order.
+// Writer for one flat object of text members, in call order, in one of two
+// styles: kEncoder, compact with EscapeString's escapes, as an encoder
+// writes it ({"a":"x","b":"y"}); kFormatted, a space after each colon and
+// comma with only the escapes JSON requires, as a format text would give
+// it ({"a": "x", "b": "y"}).
 class ObjectWriter {
  public:
+  enum class Style { kEncoder, kFormatted };
+  explicit ObjectWriter(Style style = Style::kEncoder) : style_(style) {}
+
   void Text(std::string_view key, std::string_view value);          // always written
   void OptionalText(std::string_view key, std::string_view value);  // left out when empty
   std::string Finish() const;                                       // "{...}"
 
  private:
+  Style style_;
   std::string body_;
 };
 

@@ -47,16 +47,16 @@ std::string TypeError(std::string_view value, std::string_view path, std::string
 Prepared Prepare(std::string_view text);
 
 // Feeds the prepared text to the handler (numbers as text, no recursion,
-// first value only when first_only). Gives the reference decoder's
-// description of the first fault, or an empty text when the text was read
-// to its end without one. A handler that returns false fails the reading.
+// first value only when first_only). Fails with the reference decoder's
+// description of the first fault; succeeds when the text was read to its
+// end without one. A handler that returns false fails the reading.
 // terminated: a zero byte follows the text (a std::string's), so that the
 // reader needs no check for the end at each byte and scans strings and
 // white space many bytes at a time. Without kNumberTexts numbers reach the
 // handler as values, which costs no copy; RapidJSON refuses the same
 // numbers either way.
 template <bool kNumberTexts = true, class Handler>
-std::string Read(std::string_view text, const Prepared& prepared, Handler& handler, bool first_only,
+core::Status Read(std::string_view text, const Prepared& prepared, Handler& handler, bool first_only,
                  bool terminated) {
   const std::string_view input = prepared.changed ? std::string_view(prepared.text) : text;
   rapidjson::Reader reader;
@@ -76,9 +76,9 @@ std::string Read(std::string_view text, const Prepared& prepared, Handler& handl
                                   : parse(rapidjson::MemoryStream(input.data(), input.size()));
   const bool complete = first_only || read == input.size();
   if (result && complete) return {};
-  std::string message = first_only ? FirstSyntaxError(text) : WholeSyntaxError(text);
-  if (message.empty()) message = rapidjson::GetParseError_En(result.Code());
-  return message;
+  core::Status fault = first_only ? FirstSyntaxError(text) : WholeSyntaxError(text);
+  if (fault.ok()) return core::Fail(rapidjson::GetParseError_En(result.Code()));
+  return fault;
 }
 
 }  // namespace json

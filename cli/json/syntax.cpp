@@ -162,6 +162,8 @@ class Scanner {
     return Fail(c, "");
   }
 
+  // One byte in the current state: structure here, strings and numbers in
+  // their own steps.
   Step Dispatch(unsigned char c) {
     switch (state_) {
       case State::BeginValue:
@@ -186,6 +188,25 @@ class Scanner {
         return Fail(c, "looking for beginning of object key string");
       case State::EndValue:
         return EndValue(c);
+      case State::InString:
+      case State::InStringEsc:
+      case State::InStringEscU:
+        return StringStep(c);
+      case State::Literal:
+        if (c != static_cast<unsigned char>(literal_[literal_pos_])) {
+          return Fail(c, "in literal " + std::string(literal_) + " (expecting '" +
+                             literal_[literal_pos_] + "')");
+        }
+        if (++literal_pos_ == literal_.size()) state_ = State::EndValue;
+        return Step::Continue;
+      default:
+        return NumberStep(c);
+    }
+  }
+
+  // Inside a string: its bytes, escapes and \u digits.
+  Step StringStep(unsigned char c) {
+    switch (state_) {
       case State::InString:
         if (c == '"') {
           state_ = State::EndValue;
@@ -213,10 +234,16 @@ class Scanner {
             return Step::Continue;
         }
         return Fail(c, "in string escape code");
-      case State::InStringEscU:
+      default:  // InStringEscU
         if (!IsHex(c)) return Fail(c, "in \\u hexadecimal character escape");
         if (++hex_digits_ == 4) state_ = State::InString;
         return Step::Continue;
+    }
+  }
+
+  // Inside a number: sign, integer part, fraction and exponent.
+  Step NumberStep(unsigned char c) {
+    switch (state_) {
       case State::Neg:
         if (c == '0') {
           state_ = State::Int0;
@@ -268,15 +295,9 @@ class Scanner {
       case State::E0:
         if (IsDigit(c)) return Step::Continue;
         return EndValue(c);
-      case State::Literal:
-        if (c != static_cast<unsigned char>(literal_[literal_pos_])) {
-          return Fail(c, "in literal " + std::string(literal_) + " (expecting '" +
-                             literal_[literal_pos_] + "')");
-        }
-        if (++literal_pos_ == literal_.size()) state_ = State::EndValue;
-        return Step::Continue;
+      default:
+        return Fail(c, "");
     }
-    return Fail(c, "");
   }
 
   State state_ = State::BeginValue;
@@ -290,36 +311,38 @@ class Scanner {
 
 }  // namespace
 
-std::string WholeSyntaxError(std::string_view text) {
+core::Status WholeSyntaxError(std::string_view text) {
   Scanner scanner;
   for (const char c : text) {
     scanner.Feed(static_cast<unsigned char>(c));
-    if (!scanner.error().empty()) return scanner.error();
+    if (!scanner.error().empty()) return core::Fail(scanner.error());
   }
-  if (scanner.EndTop()) return "";
+  if (scanner.EndTop()) return {};
   // At the end, a value that a space would finish is complete; a space that
   // cannot continue it is the reported fault.
   scanner.Feed(' ');
-  if (scanner.EndTop()) return "";
-  if (!scanner.error().empty()) return scanner.error();
-  return "unexpected end of JSON input";
+  if (scanner.EndTop()) return {};
+  if (!scanner.error().empty()) return core::Fail(scanner.error());
+  return core::Fail("unexpected end of JSON input");
 }
 
-std::string FirstSyntaxError(std::string_view text) {
+core::Status FirstSyntaxError(std::string_view text) {
   Scanner scanner;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const Scanner::Step step = scanner.Feed(c);
-    if (step == Scanner::Step::End) return "";
-    if (step == Scanner::Step::Error) return scanner.error();
+    if (step == Scanner::Step::End) return {};
+    if (step == Scanner::Step::Error) return core::Fail(scanner.error());
     // A closed object or array ends the value without looking further.
-    if (scanner.EndTop()) return "";
+    if (scanner.EndTop()) return {};
   }
-  if (scanner.Feed(' ') == Scanner::Step::End) return "";
+  if (scanner.Feed(' ') == Scanner::Step::End) return {};
   for (const char c : text) {
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return "unexpected EOF";
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      return core::Fail(core::ErrorKind::kEndOfInput, "unexpected EOF");
+    }
   }
-  return "EOF";
+  return core::Fail(core::ErrorKind::kEndOfInput, "EOF");
 }
 
 }  // namespace json

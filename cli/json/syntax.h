@@ -7,18 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "cli/core/result.h"
+
 namespace json {
 
 // Nesting deeper than this many arrays and objects is refused.
 inline constexpr size_t kMaxDepth = 10000;
 
 // The first syntax error of a whole document: exactly one value with only
-// white space around it. Empty when the text is well-formed.
-std::string WholeSyntaxError(std::string_view text);
+// white space around it. Success when the text is well-formed.
+core::Status WholeSyntaxError(std::string_view text);
 
 // The first syntax error of the first value of a text: "EOF" when there is
-// nothing but white space, "unexpected EOF" when the value is cut short.
-// Empty when the first value is well-formed.
-std::string FirstSyntaxError(std::string_view text);
+// nothing but white space, "unexpected EOF" when the value is cut short,
+// both of the kind kEndOfInput. Success when the first value is well-formed.
+core::Status FirstSyntaxError(std::string_view text);
 
 }  // namespace json

@@ -86,6 +86,11 @@ std::string EscapeRequired(std::string_view text) {
 }
 
 void ObjectWriter::Text(std::string_view key, std::string_view value) {
+  if (style_ == Style::kFormatted) {
+    if (!body_.empty()) body_ += ", ";
+    body_ += '"' + EscapeRequired(key) + "\": \"" + EscapeRequired(value) + '"';
+    return;
+  }
   if (!body_.empty()) body_.push_back(',');
   body_ += '"' + EscapeString(key) + "\":\"" + EscapeString(value) + '"';
 }

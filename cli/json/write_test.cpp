@@ -38,5 +38,14 @@ TEST(JsonWriteTest, ObjectWriterKeepsOrderAndLeavesOutEmptyOptionalMembers) {
   EXPECT_EQ(ObjectWriter().Finish(), "{}");
 }
 
+TEST(JsonWriteTest, FormattedStyleSpacesMembersAndEscapesOnlyWhatJSONRequires) {
+  ObjectWriter w(ObjectWriter::Style::kFormatted);
+  w.Text("plan_id", "p<1>&\"\n");
+  w.OptionalText("backup_id", "");
+  w.Text("service_id", "s\xff");
+  EXPECT_EQ(w.Finish(), "{\"plan_id\": \"p<1>&\\\"\\n\", \"service_id\": \"s\xff\"}");
+  EXPECT_EQ(ObjectWriter(ObjectWriter::Style::kFormatted).Finish(), "{}");
+}
+
 }  // namespace
 }  // namespace json

@@ -13,8 +13,9 @@ core::Status decodeFeatures(const http::Response& resp, FeaturesInfo& info) {
   auto decoded =
       json::DecodeFirst(resp.HasBody ? std::string_view(resp.Body) : std::string_view(), info);
   if (decoded.ok()) return {};
-  const std::string& cause = decoded.error().message;
-  if (resp.BodyError && (cause == "EOF" || cause == "unexpected EOF")) return *resp.BodyError;
+  if (resp.BodyError && decoded.error().kind == core::ErrorKind::kEndOfInput) {
+    return *resp.BodyError;
+  }
   return decoded.error();
 }
 

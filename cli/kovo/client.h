@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/core/result.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/json/json.h"
 
 namespace kovo {

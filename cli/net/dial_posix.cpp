@@ -11,6 +11,7 @@
 #include "cli/core/system_error.h"
 #include "cli/net/dial.h"
 #include "cli/net/resolver.h"
+#include "cli/url/port.h"
 #include "cli/url/url.h"
 
 namespace net {

@@ -23,7 +23,7 @@
 #include <optional>
 
 #include "cli/core/system_error.h"
-#include "cli/net/host_form.h"
+#include "cli/net/domain_name.h"
 #include "cli/net/resolver.h"
 #include "cli/net/resolver_conf.h"
 
@@ -224,9 +224,10 @@ std::string cause(int status) {
   }
 }
 
-// A name of digits and dots ("010.0.0.1", "127.1") in the hosts file alone,
-// as Go looks it up: c-ares' getaddrinfo would read four such parts as an
-// address of its own, and DNS is never asked about such a name.
+// A name that is no domain name in the hosts file alone, as Go looks it up:
+// digits and dots ("010.0.0.1", "127.1"), which c-ares' getaddrinfo would
+// read as an address of its own, or an address written in a way no reader
+// agrees on ("::ffff:0127.0.0.2"). DNS is never asked about such a name.
 core::Result<std::vector<address>> lookUpInHostsFile(const std::string& name,
                                                      const std::string& lookups,
                                                      const ResolvConf& conf) {
@@ -264,7 +265,7 @@ core::Result<std::vector<address>> lookUpInHostsFile(const std::string& name,
 core::Result<std::vector<address>> LookUpName(const std::string& name) {
   const std::string lookups = HostLookupOrder(readFile(kNSSwitch));
   const ResolvConf conf = ReadResolvConf(readFile(kResolvConf), isAddress, hostname());
-  if (DigitsAndDots(name)) return lookUpInHostsFile(name, lookups, conf);
+  if (!IsDomainName(name)) return lookUpInHostsFile(name, lookups, conf);
   const auto deadline = Clock::now() + LookUpBound(conf) + std::chrono::milliseconds(500);
   Channel channel;
   if (auto opened = channel.Open(lookups, conf); !opened.ok()) {

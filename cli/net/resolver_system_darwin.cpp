@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "cli/net/domain_name.h"
 #include "cli/net/host_form.h"
 #include "cli/net/resolver.h"
 
@@ -17,6 +18,7 @@ core::Result<std::vector<boost::asio::ip::address>> LookUpName(const std::string
   if (auto refused = RefuseAddressLikeName(name, "the system's resolver"); !refused.ok()) {
     return refused.error();
   }
+  if (auto refused = RefuseOddName(name); !refused.ok()) return refused.error();
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;

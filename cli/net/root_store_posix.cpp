@@ -1,6 +1,8 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/x509v3.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -128,6 +130,52 @@ int bySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
   return ok;
 }
 
+// Whether `cert` is valid at the time the chain is checked.
+bool validNow(X509_STORE_CTX* ctx, X509* cert) {
+  const X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx);
+  time_t at = 0;
+  time_t* when = nullptr;
+  if ((X509_VERIFY_PARAM_get_flags(param) & X509_V_FLAG_USE_CHECK_TIME) != 0) {
+    at = X509_VERIFY_PARAM_get_time(param);
+    when = &at;
+  }
+  return X509_cmp_time(X509_get0_notBefore(cert), when) < 0 &&
+         X509_cmp_time(X509_get0_notAfter(cert), when) > 0;
+}
+
+// The issuer of `x` among the trusted roots, as Go picks it: of every root
+// named by x's issuer (roots may share a subject), one whose key signed x,
+// valid now if there is one. OpenSSL alone takes the first that matches by
+// name and key identifier, whose signature may then fail though another
+// root of that name verifies. With no signature matching, the choice is
+// OpenSSL's own, so that the failure names the same fault.
+int issuerOf(X509** issuer, X509_STORE_CTX* ctx, X509* x) {
+  *issuer = nullptr;
+  STACK_OF(X509)* candidates = X509_STORE_CTX_get1_certs(ctx, X509_get_issuer_name(x));
+  if (candidates == nullptr) {
+    ERR_clear_error();
+    return 0;
+  }
+  X509* best = nullptr;
+  int bestRank = -1;
+  for (int i = 0; i < sk_X509_num(candidates); ++i) {
+    X509* candidate = sk_X509_value(candidates, i);
+    if (X509_check_issued(candidate, x) != X509_V_OK) continue;
+    EVP_PKEY* key = X509_get0_pubkey(candidate);
+    const int rank = (key != nullptr && X509_verify(x, key) == 1 ? 2 : 0) +
+                     (validNow(ctx, candidate) ? 1 : 0);
+    if (rank > bestRank) {
+      best = candidate;
+      bestRank = rank;
+    }
+  }
+  if (best != nullptr) X509_up_ref(best);
+  sk_X509_pop_free(candidates, X509_free);
+  ERR_clear_error();
+  *issuer = best;
+  return best != nullptr ? 1 : 0;
+}
+
 int newIndex(X509_LOOKUP* lookup) { return X509_LOOKUP_set_method_data(lookup, new Roots()); }
 
 void freeIndex(X509_LOOKUP* lookup) {
@@ -149,6 +197,10 @@ X509_LOOKUP_METHOD* lazyRoots() {
 }  // namespace
 
 size_t AddRoots(X509_STORE* store, std::string_view pem) {
+  // Every root is an anchor, whether self-signed or not (an intermediate
+  // authority alone in a bundle, a cross-signed root), as Go takes them.
+  X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+  X509_STORE_set_get_issuer(store, issuerOf);
   X509_LOOKUP* lookup = X509_STORE_add_lookup(store, lazyRoots());
   auto* index =
       lookup == nullptr ? nullptr : static_cast<Roots*>(X509_LOOKUP_get_method_data(lookup));

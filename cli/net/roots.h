@@ -2,7 +2,10 @@
 // them on Linux: the first readable bundle of the known list plus every file
 // of every certificate directory, blocks that do not parse passed over.
 // SSL_CERT_FILE replaces the bundle list, SSL_CERT_DIR (directories separated
-// by ":") the directory list.
+// by ":") the directory list. Only regular files of at most kMaxRootFile bytes
+// are read (links followed), in blocks: a FIFO, a device (/dev/zero linked
+// into a directory) or a larger file is passed over, so the reading neither
+// waits nor grows without bound.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,10 @@
 #include "cli/core/result.h"
 
 namespace net {
+
+// Largest file read for roots: far beyond any system's bundle (Debian's holds
+// some 150 roots in about 0.2 MiB), room for 100,000 roots in one file.
+inline constexpr size_t kMaxRootFile = size_t{256} << 20;
 
 // The PEM blocks of `text` that may hold a root (CERTIFICATE and TRUSTED
 // CERTIFICATE, without headers), each from its BEGIN line to its END line.

@@ -1,11 +1,13 @@
 #include "cli/net/roots.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <set>
 #include <system_error>
 
 #include "cli/core/quote.h"
@@ -32,18 +34,55 @@ constexpr const char* kDirectories[] = {
     "/system/etc/security/cacerts",  // Android
 };
 
-enum class Read { ok, missing, unreadable };
+enum class Read { ok, missing, unreadable, notRegular, tooLarge };
 
-// A whole regular file (links followed); a directory counts as missing.
+// Reads an open file into data in blocks, up to kMaxRootFile bytes.
+Read readOpen(int fd, size_t expected, std::string& data) {
+  data.clear();
+  data.resize(std::min(expected + 1, kMaxRootFile + 1));
+  size_t got = 0;
+  for (;;) {
+    if (got == data.size()) {
+      if (got > kMaxRootFile) return Read::tooLarge;
+      data.resize(std::min(std::max(got * 2, size_t{64 * 1024}), kMaxRootFile + 1));
+    }
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Read::unreadable;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kMaxRootFile) return Read::tooLarge;
+  data.resize(got);
+  return Read::ok;
+}
+
+// A whole regular file (links followed), of at most kMaxRootFile bytes. A
+// directory counts as missing; anything else that is not a regular file (a
+// FIFO, a device such as /dev/zero, a socket) is never read: opened without
+// waiting for a writer and left at once.
 Read readFile(const fs::path& path, std::string& data) {
-  std::error_code ec;
-  const auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return Read::missing;
-  if (fs::is_directory(status)) return Read::missing;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Read::unreadable;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return in.bad() ? Read::unreadable : Read::ok;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const bool gone = errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+    return gone ? Read::missing : Read::unreadable;
+  }
+  struct stat st {};
+  Read r = Read::unreadable;
+  if (::fstat(fd, &st) != 0) {
+    r = Read::unreadable;
+  } else if (S_ISDIR(st.st_mode)) {
+    r = Read::missing;
+  } else if (!S_ISREG(st.st_mode)) {
+    r = Read::notRegular;
+  } else if (static_cast<uintmax_t>(st.st_size) > kMaxRootFile) {
+    r = Read::tooLarge;
+  } else {
+    r = readOpen(fd, static_cast<size_t>(st.st_size), data);
+  }
+  ::close(fd);
+  if (r != Read::ok) data.clear();
+  return r;
 }
 
 // A link to a bare name: another entry of the same directory (OpenSSL's hash
@@ -110,57 +149,93 @@ std::vector<std::string_view> CertificateBlocks(std::string_view text) {
   return blocks;
 }
 
-core::Result<size_t> ReadRoots(const std::string& file, const std::string& dirs,
-                               const RootSink& add, const std::string& prefix) {
-  std::vector<std::string> bundles;
-  if (!file.empty()) {
-    bundles.push_back(file);
-  } else {
-    for (const char* b : kBundles) bundles.push_back(prefix + b);
-  }
-  std::vector<std::string> directories;
-  if (!dirs.empty()) {
-    directories = split(dirs);
-  } else {
-    for (const char* d : kDirectories) directories.push_back(prefix + d);
-  }
+namespace {
 
+// The places to read: the bundles to try in turn and the directories.
+struct Places {
+  std::vector<std::string> bundles;
+  std::vector<std::string> directories;
+};
+
+Places places(const std::string& file, const std::string& dirs, const std::string& prefix) {
+  Places p;
+  if (!file.empty()) {
+    p.bundles.push_back(file);
+  } else {
+    for (const char* b : kBundles) p.bundles.push_back(prefix + b);
+  }
+  if (!dirs.empty()) {
+    p.directories = split(dirs);
+  } else {
+    for (const char* d : kDirectories) p.directories.push_back(prefix + d);
+  }
+  return p;
+}
+
+// What the reading found, for the failure when nothing was.
+struct Found {
   size_t count = 0;
+  Read bundleRead = Read::missing;  // of the first bundle that exists, or the one taken
+  std::string bundleTaken;          // its real path
+  bool anyDirectory = false;
+};
+
+// The first bundle that gives a certificate.
+void readBundle(const std::vector<std::string>& bundles, const RootSink& add, Found& found) {
   std::string data;
-  Read fileRead = Read::missing;
-  std::string bundleTaken;
   for (const auto& bundle : bundles) {
     const Read r = readFile(bundle, data);
-    if (r == Read::ok || fileRead == Read::missing) fileRead = r;
+    if (r == Read::ok || found.bundleRead == Read::missing) found.bundleRead = r;
     if (r != Read::ok) continue;
     if (const size_t n = add(data); n > 0) {
-      count += n;
-      bundleTaken = realPath(bundle);
-      break;
+      found.count += n;
+      found.bundleTaken = realPath(bundle);
+      return;
     }
   }
-  bool anyDirectory = false;
-  for (const auto& dir : directories) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    if (ec) continue;
-    anyDirectory = true;
-    std::vector<fs::directory_entry> entries;
-    for (; !ec && it != end; it.increment(ec)) {
-      if (!sameDirectoryLink(*it)) entries.push_back(*it);
-    }
-    std::sort(entries.begin(), entries.end());
-    for (const auto& entry : entries) {
-      // The bundle already read, often kept in the same directory.
-      if (!bundleTaken.empty() && entry.path().filename() == fs::path(bundleTaken).filename() &&
-          realPath(entry.path()) == bundleTaken) {
-        continue;
-      }
-      if (readFile(entry.path(), data) == Read::ok) count += add(data);
-    }
-  }
-  if (count > 0) return count;
+}
 
+// Every file of one directory in name order, but links to another name of
+// it and the bundle already read (often kept in the same directory).
+void readDirectory(const std::string& dir, const RootSink& add, Found& found) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec), end;
+  if (ec) return;
+  found.anyDirectory = true;
+  std::vector<fs::directory_entry> entries;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!sameDirectoryLink(*it)) entries.push_back(*it);
+  }
+  std::sort(entries.begin(), entries.end());
+  const fs::path taken = found.bundleTaken;
+  std::string data;
+  for (const auto& entry : entries) {
+    if (!taken.empty() && entry.path().filename() == taken.filename() &&
+        realPath(entry.path()) == found.bundleTaken) {
+      continue;
+    }
+    if (readFile(entry.path(), data) == Read::ok) found.count += add(data);
+  }
+}
+
+std::string fileProblem(Read r) {
+  switch (r) {
+    case Read::missing:
+      return " names no file";
+    case Read::unreadable:
+      return " cannot be read";
+    case Read::notRegular:
+      return " is not a regular file";
+    case Read::tooLarge:
+      return " is larger than " + std::to_string(kMaxRootFile >> 20) + " MiB";
+    case Read::ok:
+      break;
+  }
+  return " holds no certificate";
+}
+
+// The failure when no certificate at all was found, naming the places.
+core::Error nothingFound(const std::string& file, const std::string& dirs, const Found& found) {
   if (file.empty() && dirs.empty()) {
     return core::Fail(
         "no trusted root certificates found on this system (looked for a certificate bundle such "
@@ -169,21 +244,30 @@ core::Result<size_t> ReadRoots(const std::string& file, const std::string& dirs,
   }
   std::string problems;
   if (!file.empty()) {
-    problems = "SSL_CERT_FILE " + core::Quote(file) +
-               (fileRead == Read::missing      ? " names no file"
-                : fileRead == Read::unreadable ? " cannot be read"
-                                               : " holds no certificate");
+    problems = "SSL_CERT_FILE " + core::Quote(file) + fileProblem(found.bundleRead);
   }
   if (!dirs.empty()) {
     if (!problems.empty()) problems += "; ";
     problems += "SSL_CERT_DIR " + core::Quote(dirs) +
-                (anyDirectory ? " holds no certificate" : " names no directory");
+                (found.anyDirectory ? " holds no certificate" : " names no directory");
   }
   if (file.empty() || dirs.empty()) {
     problems += std::string("; and no trusted root certificates found in the system's ") +
                 (file.empty() ? "bundles" : "certificate directories");
   }
   return core::Fail(problems);
+}
+
+}  // namespace
+
+core::Result<size_t> ReadRoots(const std::string& file, const std::string& dirs,
+                               const RootSink& add, const std::string& prefix) {
+  const Places p = places(file, dirs, prefix);
+  Found found;
+  readBundle(p.bundles, add, found);
+  for (const auto& dir : p.directories) readDirectory(dir, add, found);
+  if (found.count > 0) return found.count;
+  return nothingFound(file, dirs, found);
 }
 
 }  // namespace net

@@ -1,6 +1,7 @@
 #include "cli/net/roots.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +150,46 @@ TEST_F(RootsTest, NothingFoundIsNamed) {
     std::string seen;
     auto got = read(file, dirs, r, seen);
     EXPECT_EQ(got.ok() ? "" : got.error().message, want) << file << " " << dirs;
+  }
+}
+
+// Only regular files of bounded size are read: a FIFO (which would wait for
+// a writer forever), a device linked into a directory (/dev/zero never
+// ends) and a file over the limit (a sparse one here, costing no disk) are
+// passed over, in the bundle list and in directories alike.
+TEST_F(RootsTest, OnlyRegularFilesOfBoundedSize) {
+  const std::string r = tree({{"/etc/ssl/cert.pem", "cert alpine\n"},
+                              {"/etc/ssl/certs/zero.pem", "->/dev/zero"},
+                              {"/etc/ssl/certs/urandom.pem", "->/dev/urandom"},
+                              {"/etc/ssl/certs/tty.pem", "->/dev/tty"},
+                              {"/etc/ssl/certs/root.pem", "cert dir\n"},
+                              {"/dirs/plain/a.pem", "cert a\n"}});
+  ASSERT_EQ(mkfifo((r + "/etc/ssl/certs/ca-certificates.crt").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((r + "/etc/ssl/certs/fifo.pem").c_str(), 0600), 0);
+  {
+    std::ofstream big(r + "/big.pem");
+    big << "cert big\n";
+  }
+  fs::resize_file(r + "/big.pem", kMaxRootFile + 1);
+
+  std::string seen;
+  // The FIFO where the first bundle belongs is passed over for the next.
+  auto got = read("", "", r, seen);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(seen, "alpine dir ");
+  got = read(r + "/etc/ssl/certs/fifo.pem", r + "/dirs/plain", r, seen);
+  EXPECT_EQ(got.ok() ? seen : got.error().message, "a ");
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {r + "/etc/ssl/certs/fifo.pem", " is not a regular file"},
+      {r + "/etc/ssl/certs/zero.pem", " is not a regular file"},
+      {r + "/big.pem", " is larger than 256 MiB"},
+  };
+  for (const auto& [file, problem] : refused) {
+    got = read(file, r + "/gone", r, seen);
+    EXPECT_EQ(got.ok() ? seen : got.error().message,
+              "SSL_CERT_FILE \"" + file + "\"" + problem + "; SSL_CERT_DIR \"" + r +
+                  "/gone\" names no directory");
   }
 }
 

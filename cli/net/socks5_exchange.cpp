@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/net/ip_address.h"
+#include "cli/url/port.h"
 
 namespace net {
 namespace {
@@ -29,7 +30,7 @@ core::Status exchange(Socks5Peer& peer, const std::string& out, unsigned char* i
                       const char* step) {
   auto done = peer.Exchange(out, in, n);
   if (done.ok()) return {};
-  if (done.error().message.empty()) {
+  if (done.error().kind == core::ErrorKind::kEndOfInput) {
     return core::Fail(std::string("SOCKS5: the proxy closed the connection ") + step);
   }
   return core::Fail("SOCKS5: " + done.error().message + " " + step);

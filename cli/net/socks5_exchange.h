@@ -18,8 +18,8 @@ class Socks5Peer {
  public:
   virtual ~Socks5Peer() = default;
   // Sends `out` (when not empty), then reads exactly `n` bytes into `in`.
-  // Fails with an empty message when the proxy closed the connection first,
-  // else with the cause in words.
+  // Fails with the kind kEndOfInput when the proxy closed the connection
+  // first, else with the cause in words.
   virtual core::Status Exchange(const std::string& out, unsigned char* in, size_t n) = 0;
 };
 

@@ -22,7 +22,7 @@ class SocketPeer : public Socks5Peer {
     if (!out.empty()) asio::write(socket_, asio::buffer(out), ec);
     if (!ec && n > 0) asio::read(socket_, asio::buffer(in, n), ec);
     if (!ec) return {};
-    if (ec == asio::error::eof) return core::Fail("");
+    if (ec == asio::error::eof) return core::Fail(core::ErrorKind::kEndOfInput, "EOF");
     return core::Fail(IOFailure(ec));
   }
 

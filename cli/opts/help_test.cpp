@@ -25,14 +25,8 @@ Output Help(const std::vector<std::string>& args, int columns = 80,
   return {!status.ok() && IsHelpRequest(status.error()), out.str(), err.str()};
 }
 
-const std::string kTopHelp = R"(Usage:
-  kovo [OPTIONS] <command>
-
-Help Options:
-  /?          Show this help message
-  /h, /help   Show this help message
-
-Available commands:
+// The command list, which no width wraps.
+const std::string kCommands = R"(Available commands:
   backup        backup a service instance (aliases: b)
   get-status    get the status for a service instance (aliases: gs)
   list-backups  list backups for a service instance (aliases: ls)
@@ -40,6 +34,15 @@ Available commands:
   restore       restore a service instance (aliases: r)
 
 )";
+
+const std::string kTopHelp = R"(Usage:
+  kovo [OPTIONS] <command>
+
+Help Options:
+  /?          Show this help message
+  /h, /help   Show this help message
+
+)" + kCommands;
 
 const std::string kListBackupsHelp = R"(Usage:
   kovo [OPTIONS] list-backups [list-backups-OPTIONS] SERVICE
@@ -54,29 +57,26 @@ Help Options:
 
 )";
 
-const std::string kBackupHelp = R"(Usage:
-  kovo [OPTIONS] backup [backup-OPTIONS] SERVICE
+// The help of a command whose only option is /unencrypted: CMD stands for
+// its name.
+std::string UnencryptedOnlyHelp(const std::string& command) {
+  std::string text = R"(Usage:
+  kovo [OPTIONS] CMD [CMD-OPTIONS] SERVICE
 
 Help Options:
   /?                     Show this help message
   /h, /help              Show this help message
 
-[backup command options]
+[CMD command options]
           /unencrypted   Allow unencrypted connections
 
 )";
+  for (size_t at; (at = text.find("CMD")) != std::string::npos;) text.replace(at, 3, command);
+  return text;
+}
 
-const std::string kStatusHelp = R"(Usage:
-  kovo [OPTIONS] get-status [get-status-OPTIONS] SERVICE
-
-Help Options:
-  /?                     Show this help message
-  /h, /help              Show this help message
-
-[get-status command options]
-          /unencrypted   Allow unencrypted connections
-
-)";
+const std::string kBackupHelp = UnencryptedOnlyHelp("backup");
+const std::string kStatusHelp = UnencryptedOnlyHelp("get-status");
 
 const std::string kMarketplaceHelp = R"(Usage:
   kovo [OPTIONS] marketplace
@@ -163,14 +163,7 @@ Help Options:
               help
               message
 
-Available commands:
-  backup        backup a service instance (aliases: b)
-  get-status    get the status for a service instance (aliases: gs)
-  list-backups  list backups for a service instance (aliases: ls)
-  marketplace   service KOVO support (aliases: m)
-  restore       restore a service instance (aliases: r)
-
-)";
+)" + kCommands;
 
 struct HelpCase {
   std::vector<std::string> args;

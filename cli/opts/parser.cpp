@@ -12,8 +12,6 @@
 namespace opts {
 namespace {
 
-constexpr std::string_view kHelpRequested = "help requested";
-
 // A word is an option when it starts with "/" or with one "-" and is longer
 // than that, or starts with "--" and a third character that is not "-".
 bool IsOption(std::string_view word) {
@@ -304,7 +302,7 @@ core::Status ParseCommandLine(const std::vector<CommandDecl>& commands,
   if (reader.help()) {
     out << HelpText(commands, reader.chosen(), ProgramName(settings.program_path), settings.columns)
         << '\n';
-    return core::Fail(std::string(kHelpRequested));
+    return core::Fail(core::ErrorKind::kHelpRequested, "help requested");
   }
   if (!reader.error()) reader.Finish();
   if (reader.error()) {
@@ -314,6 +312,8 @@ core::Status ParseCommandLine(const std::vector<CommandDecl>& commands,
   return {};
 }
 
-bool IsHelpRequest(const core::Error& error) { return error.message == kHelpRequested; }
+bool IsHelpRequest(const core::Error& error) {
+  return error.kind == core::ErrorKind::kHelpRequested;
+}
 
 }  // namespace opts

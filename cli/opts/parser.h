@@ -25,8 +25,8 @@ std::string ProgramName(std::string_view path);
 
 // Parses `args` into the fields of `commands`. On a help request the help
 // text and a blank line go to `out`; on an error its message and a line feed
-// go to `err`. Either way a failure is returned, and the fields may be
-// partly filled.
+// go to `err`. Either way a failure is returned (a help request's of the
+// kind kHelpRequested), and the fields may be partly filled.
 core::Status ParseCommandLine(const std::vector<CommandDecl>& commands,
                               const std::vector<std::string>& args, const Settings& settings,
                               std::ostream& out, std::ostream& err);

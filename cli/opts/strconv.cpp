@@ -11,6 +11,68 @@ namespace {
 
 core::Error InvalidSyntax() { return core::Fail("invalid syntax"); }
 
+// The byte a one-letter escape stands for, or nothing.
+std::optional<char> SimpleEscape(char kind) {
+  switch (kind) {
+    case 'a':
+      return '\a';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'v':
+      return '\v';
+    case '\\':
+      return '\\';
+    case '"':
+      return '"';
+  }
+  return std::nullopt;
+}
+
+// \xHH (one byte, UTF-8 or not), \uHHHH or \UHHHHHHHH (a code point) at
+// `pos`, just after the letter.
+bool HexEscape(char kind, std::string_view text, std::size_t& pos, std::string& out) {
+  const std::size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 8;
+  if (text.size() - pos < digits) return false;
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const int d = core::ascii::HexValue(text[pos + i]);
+    if (d < 0) return false;
+    value = (value << 4) | static_cast<std::uint32_t>(d);
+  }
+  pos += digits;
+  if (kind == 'x') {
+    out.push_back(static_cast<char>(value));
+    return true;
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  core::utf8::Append(out, value);
+  return true;
+}
+
+// \OOO: three octal digits making one byte; `first` is the first digit,
+// `pos` just after it.
+bool OctalEscape(char first, std::string_view text, std::size_t& pos, std::string& out) {
+  unsigned value = first - '0';
+  if (text.size() - pos < 2) return false;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char d = text[pos + i];
+    if (d < '0' || d > '7') return false;
+    value = (value << 3) | (d - '0');
+  }
+  pos += 2;
+  if (value > 255) return false;
+  out.push_back(static_cast<char>(value));
+  return true;
+}
+
 // Reads one character or escape of a double-quoted literal at `pos` and
 // appends it to `out`. Returns false on a malformed escape.
 bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
@@ -29,77 +91,13 @@ bool UnquoteChar(std::string_view text, std::size_t& pos, std::string& out) {
   if (pos + 1 >= text.size()) return false;
   const char kind = text[pos + 1];
   pos += 2;
-  switch (kind) {
-    case 'a':
-      out.push_back('\a');
-      return true;
-    case 'b':
-      out.push_back('\b');
-      return true;
-    case 'f':
-      out.push_back('\f');
-      return true;
-    case 'n':
-      out.push_back('\n');
-      return true;
-    case 'r':
-      out.push_back('\r');
-      return true;
-    case 't':
-      out.push_back('\t');
-      return true;
-    case 'v':
-      out.push_back('\v');
-      return true;
-    case '\\':
-      out.push_back('\\');
-      return true;
-    case '"':
-      out.push_back('"');
-      return true;
-    case 'x':
-    case 'u':
-    case 'U': {
-      const std::size_t digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 8;
-      if (text.size() - pos < digits) return false;
-      std::uint32_t value = 0;
-      for (std::size_t i = 0; i < digits; ++i) {
-        const int d = core::ascii::HexValue(text[pos + i]);
-        if (d < 0) return false;
-        value = (value << 4) | static_cast<std::uint32_t>(d);
-      }
-      pos += digits;
-      if (kind == 'x') {
-        out.push_back(static_cast<char>(value));  // a single byte, UTF-8 or not
-        return true;
-      }
-      if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-      core::utf8::Append(out, value);
-      return true;
-    }
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7': {
-      unsigned value = kind - '0';
-      if (text.size() - pos < 2) return false;
-      for (std::size_t i = 0; i < 2; ++i) {
-        const char d = text[pos + i];
-        if (d < '0' || d > '7') return false;
-        value = (value << 3) | (d - '0');
-      }
-      pos += 2;
-      if (value > 255) return false;
-      out.push_back(static_cast<char>(value));
-      return true;
-    }
-    default:
-      return false;
+  if (const std::optional<char> byte = SimpleEscape(kind)) {
+    out.push_back(*byte);
+    return true;
   }
+  if (kind == 'x' || kind == 'u' || kind == 'U') return HexEscape(kind, text, pos, out);
+  if (kind >= '0' && kind <= '7') return OctalEscape(kind, text, pos, out);
+  return false;
 }
 
 }  // namespace

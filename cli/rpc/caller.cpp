@@ -4,6 +4,15 @@
 #include <utility>
 
 namespace rpc {
+namespace {
+
+// net/rpc's response header.
+const gob::Shape kHeader{gob::Value::Kind::Struct,
+                         {{"ServiceMethod", {gob::Value::Kind::String, {}}},
+                          {"Seq", {gob::Value::Kind::Uint, {}}},
+                          {"Error", {gob::Value::Kind::String, {}}}}};
+
+}  // namespace
 
 core::Result<std::unique_ptr<Caller>> Caller::Dial(std::string_view port) {
   auto connection = Connection::Dial(port);
@@ -30,22 +39,11 @@ core::Result<std::string> Caller::Exchange(const std::string& call, const Argume
   auto sent = connection_->WriteAll(encoder_.Take());
   if (!sent.ok()) return Break(call, "sending request", sent.error());
 
-  auto header = decoder_.Next();
+  // The header's shape checks its type and its fields' types as it is read.
+  auto header = decoder_.Next(kHeader);
   if (!header.ok()) return Break(call, "reading response", header.error());
-  if (header->kind != gob::Value::Kind::Struct) {
-    return Break(
-        call, "reading response",
-        core::Fail("gob: expected struct, received " + std::string(gob::KindName(header->kind))));
-  }
   uint64_t answered = 0;
-  if (const gob::Value* field = gob::FindField(*header, "Seq")) {
-    if (field->kind != gob::Value::Kind::Uint) {
-      return Break(call, "reading response",
-                   core::Fail("gob: expected uint, received " +
-                              std::string(gob::KindName(field->kind)) + " for Seq"));
-    }
-    answered = field->number;
-  }
+  if (const gob::Value* field = gob::FindField(*header, "Seq")) answered = field->number;
   auto error = gob::StringField(*header, "Error");
   if (!error.ok()) return Break(call, "reading response", error.error());
   if (answered != seq) {
@@ -56,11 +54,13 @@ core::Result<std::string> Caller::Exchange(const std::string& call, const Argume
   return error;
 }
 
-core::Result<gob::Value> Caller::Call(std::string_view method, const Argument& argument) {
+core::Result<gob::Value> Caller::Call(std::string_view method, const Argument& argument,
+                                      const gob::Shape& shape) {
   const std::string call = std::string(kService) + "." + std::string(method);
   auto error = Exchange(call, argument);
   if (!error.ok()) return error.error();
-  auto reply = decoder_.Next();
+  // After an Error text the reply (an empty struct) is read past.
+  auto reply = decoder_.Next(error->empty() ? shape : gob::Shape{});
   if (!reply.ok()) return Break(call, "reading reply", reply.error());
   if (!error->empty()) return core::Fail(*error);
   return reply;
@@ -88,8 +88,8 @@ core::Result<std::string> Caller::CallJoined(std::string_view method, const Argu
 }
 
 core::Error Caller::Refused(const std::string& call, const std::string& error) {
-  // The reply of a failed call is an empty struct, still to be read.
-  auto reply = decoder_.Next();
+  // The reply of a failed call is an empty struct, still to be read (past).
+  auto reply = decoder_.Next(gob::Shape{});
   if (!reply.ok()) return Break(call, "reading reply", reply.error());
   return core::Fail(error);
 }

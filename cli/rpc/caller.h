@@ -29,8 +29,10 @@ class Caller {
 
   // Writes the call's argument.
   using Argument = std::function<void(gob::Encoder&)>;
-  // Calls CliRpcCmd.<method>; gives the reply value.
-  core::Result<gob::Value> Call(std::string_view method, const Argument& argument);
+  // Calls CliRpcCmd.<method>; gives the reply value, read as `reply` says
+  // (a reply of another type fails before it is built).
+  core::Result<gob::Value> Call(std::string_view method, const Argument& argument,
+                                const gob::Shape& reply);
   // Calls a method whose reply is a list of strings and hands each string
   // to each as it is read (see gob::Decoder::NextStrings).
   core::Status CallForStrings(std::string_view method, const Argument& argument,

@@ -37,6 +37,9 @@ uint64_t ReverseBytes(uint64_t x) {
   return out;
 }
 
+// Reads a value past without building it.
+const Shape kSkip{};
+
 }  // namespace
 
 core::Result<size_t> BufferReader::Read(char* dst, size_t n) {
@@ -211,7 +214,7 @@ void Decoder::ReceiveType(TypeId id) {
     Fail("duplicate definition of type id " + Num(id));
     return;
   }
-  Value wire = ReadStruct(types_.at(kWireType), 0);
+  Value wire = ReadStruct(types_.at(kWireType), 0, nullptr);
   if (failed_) return;
   static constexpr const char* kKinds[] = {
       "ArrayT", "SliceT", "StructT", "MapT", "GobEncoderT", "BinaryMarshalerT", "TextMarshalerT"};
@@ -315,17 +318,70 @@ bool Decoder::Check(TypeId id) {
 
 // A value as sent on its own: a struct as its fields, any other type as a
 // single field (a zero delta, then the value).
-Value Decoder::ReadTopValue(TypeId id, int depth) {
+Value Decoder::ReadTopValue(TypeId id, int depth, const Shape* shape) {
   if (!Check(id)) return {};
+  if (shape != nullptr && !Fits(id, *shape)) return {};
   const WireType* type = Defined(id);
-  if (type != nullptr && type->kind == WireType::Kind::Struct) return ReadStruct(*type, depth);
+  if (type != nullptr && type->kind == WireType::Kind::Struct) {
+    return ReadStruct(*type, depth, shape);
+  }
   if (ReadUint() != 0) Fail("non-zero field delta before a single value");
   if (failed_) return {};
-  return ReadValue(id, depth);
+  return ReadValue(id, depth, shape);
+}
+
+// The kind of value a type id stands for (Opaque for interfaces and values
+// with their own encoding).
+Value::Kind Decoder::WireKind(TypeId id) const {
+  switch (id) {
+    case kBool:
+      return Value::Kind::Bool;
+    case kInt:
+      return Value::Kind::Int;
+    case kUint:
+      return Value::Kind::Uint;
+    case kFloat:
+      return Value::Kind::Float;
+    case kComplex:
+      return Value::Kind::Complex;
+    case kBytes:
+      return Value::Kind::Bytes;
+    case kString:
+      return Value::Kind::String;
+    default:
+      break;
+  }
+  const WireType* type = Defined(id);
+  if (type == nullptr) return Value::Kind::Opaque;
+  switch (type->kind) {
+    case WireType::Kind::Struct:
+      return Value::Kind::Struct;
+    case WireType::Kind::Slice:
+      return Value::Kind::Slice;
+    case WireType::Kind::Array:
+      return Value::Kind::Array;
+    case WireType::Kind::Map:
+      return Value::Kind::Map;
+    default:
+      return Value::Kind::Opaque;
+  }
+}
+
+// Whether a value of type id may be read as shape says; fails when not,
+// naming the field when it is a struct's.
+bool Decoder::Fits(TypeId id, const Shape& shape, std::string_view field) {
+  if (failed_) return false;
+  if (shape.kind == Value::Kind::Opaque) return true;
+  const Value::Kind wire = WireKind(id);
+  if (wire == shape.kind) return true;
+  std::string message = "expected " + std::string(KindName(shape.kind)) + ", received " +
+                        std::string(KindName(wire));
+  if (!field.empty()) message.append(" for ").append(field);
+  return Fail(std::move(message));
 }
 
 // A value of a predefined type other than interface; false for any other id.
-bool Decoder::ReadBasic(TypeId id, Value& value) {
+bool Decoder::ReadBasic(TypeId id, Value& value, bool build) {
   size_t length = 0;
   switch (id) {
     case kBool:
@@ -353,7 +409,7 @@ bool Decoder::ReadBasic(TypeId id, Value& value) {
     case kString:
       value.kind = id == kString ? Value::Kind::String : Value::Kind::Bytes;
       if (!ReadLength(length, "string")) return true;
-      value.text.assign(message_, pos_, length);
+      if (build) value.text.assign(message_, pos_, length);
       pos_ += length;
       return true;
     default:
@@ -361,14 +417,18 @@ bool Decoder::ReadBasic(TypeId id, Value& value) {
   }
 }
 
-Value Decoder::ReadValue(TypeId id, int depth) {
+// A shape of Opaque reads past the value; a null one builds it whole. A
+// struct shape applies to struct values; the basic shapes to basic values
+// (Fits has checked which).
+Value Decoder::ReadValue(TypeId id, int depth, const Shape* shape) {
+  const bool build = shape == nullptr;
   Value value;
   if (failed_) return value;
   if (depth > kMaxDepth) {
     Fail("values nested deeper than " + Num(int64_t{kMaxDepth}) + " levels");
     return value;
   }
-  if (ReadBasic(id, value)) return value;
+  if (ReadBasic(id, value, build || shape->kind != Value::Kind::Opaque)) return value;
   if (id == kInterface) return ReadInterface(depth);
   size_t length = 0;
   const WireType* type = Defined(id);
@@ -376,22 +436,30 @@ Value Decoder::ReadValue(TypeId id, int depth) {
     Fail("undefined type id " + Num(id));
     return value;
   }
+  // Elements are built only when the whole value is; a shape other than
+  // a struct's or a basic one (Opaque) reads them past.
+  const Shape* items = build ? nullptr : &kSkip;
   auto read_items = [&](uint64_t count, std::initializer_list<TypeId> ids, std::string_view what) {
-    value.items.reserve(std::min<uint64_t>(count * ids.size(), message_.size() - pos_));
+    if (id == kFieldTypeSlice && count > kMaxStructFields) {
+      Fail("struct type of " + Num(count) + " fields, more than " + Num(kMaxStructFields));
+      return;
+    }
+    if (build) value.items.reserve(std::min<uint64_t>(count * ids.size(), message_.size() - pos_));
     for (uint64_t i = 0; i < count && !failed_; ++i) {
       for (TypeId item : ids) {
         if (pos_ >= message_.size()) {
           Fail(std::string(what) + " of " + Num(count) + " elements exceeds the message");
           return;
         }
-        value.items.push_back(ReadValue(item, depth + 1));
+        Value element = ReadValue(item, depth + 1, items);
+        if (build) value.items.push_back(std::move(element));
         if (failed_) return;
       }
     }
   };
   switch (type->kind) {
     case WireType::Kind::Struct:
-      return ReadStruct(*type, depth);
+      return ReadStruct(*type, depth, shape);
     case WireType::Kind::Slice:
       value.kind = Value::Kind::Slice;
       read_items(ReadUint(), {type->elem}, "slice");
@@ -417,7 +485,8 @@ Value Decoder::ReadValue(TypeId id, int depth) {
   }
 }
 
-Value Decoder::ReadStruct(const WireType& type, int depth) {
+Value Decoder::ReadStruct(const WireType& type, int depth, const Shape* shape) {
+  const bool build = shape == nullptr || shape->kind == Value::Kind::Struct;
   Value value;
   value.kind = Value::Kind::Struct;
   if (depth > kMaxDepth) {
@@ -438,8 +507,20 @@ Value Decoder::ReadStruct(const WireType& type, int depth) {
     }
     field += delta;
     const FieldType& member = type.fields[field - 1];
-    value.names.push_back(member.name);
-    value.items.push_back(ReadValue(member.id, depth + 1));
+    // The shape of the member: the struct shape's field of its name, else
+    // read past; the whole value when there is no shape.
+    const Shape* kept = shape == nullptr ? nullptr : &kSkip;
+    if (shape != nullptr && shape->kind == Value::Kind::Struct) {
+      for (const ShapeField& f : shape->fields) {
+        if (f.name == member.name) kept = &f.shape;
+      }
+      if (kept != &kSkip && !Fits(member.id, *kept, member.name)) break;
+    }
+    Value item = ReadValue(member.id, depth + 1, kept);
+    if (build && kept != &kSkip) {
+      value.names.push_back(member.name);
+      value.items.push_back(std::move(item));
+    }
   }
   return value;
 }
@@ -456,15 +537,19 @@ Value Decoder::ReadInterface(int depth) {
   if (failed_) return value;
   ReadUint();
   if (failed_) return value;
-  ReadTopValue(id, depth + 1);
+  ReadTopValue(id, depth + 1, &kSkip);
   return value;
 }
 
-core::Result<Value> Decoder::Next() {
+core::Result<Value> Decoder::Next() { return NextValue(nullptr); }
+
+core::Result<Value> Decoder::Next(const Shape& shape) { return NextValue(&shape); }
+
+core::Result<Value> Decoder::NextValue(const Shape* shape) {
   if (!failed_) {
     TypeId id = ReadTypeSequence(false);
     if (!failed_) {
-      Value value = ReadTopValue(id, 0);
+      Value value = ReadTopValue(id, 0, shape);
       if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
       if (!failed_) return value;
     }
@@ -474,9 +559,14 @@ core::Result<Value> Decoder::Next() {
 
 // A top-level []string: a zero delta, the count, then each string; the
 // checks and failures are those of ReadTopValue for the same value.
-void Decoder::ReadStrings(const std::function<void(std::string_view)>& each) {
+void Decoder::ReadStrings(const WireType& type,
+                          const std::function<void(std::string_view)>& each) {
   if (ReadUint() != 0) Fail("non-zero field delta before a single value");
   const uint64_t count = ReadUint();
+  if (!failed_ && type.kind == WireType::Kind::Array && count != static_cast<uint64_t>(type.len)) {
+    Fail("array of " + Num(count) + " elements for a type of length " + Num(type.len));
+    return;
+  }
   for (uint64_t i = 0; i < count && !failed_; ++i) {
     if (pos_ >= message_.size()) {
       Fail("slice of " + Num(count) + " elements exceeds the message");
@@ -494,20 +584,16 @@ core::Status Decoder::NextStrings(const std::function<void(std::string_view)>& e
     const TypeId id = ReadTypeSequence(false);
     if (!failed_ && Check(id)) {
       const WireType* type = Defined(id);
-      if (type != nullptr && type->kind == WireType::Kind::Slice && type->elem == kString) {
-        ReadStrings(each);
+      const bool list =
+          type != nullptr && type->elem == kString &&
+          (type->kind == WireType::Kind::Slice || type->kind == WireType::Kind::Array);
+      if (list) {
+        ReadStrings(*type, each);
         if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
         if (!failed_) return {};
       } else {
-        // Any other type: read as a tree, judged as the typed read judges it.
-        Value value = ReadTopValue(id, 0);
-        if (!failed_ && pos_ != message_.size()) Fail("extra data after a value");
-        if (!failed_) {
-          auto list = AsStringList(value);
-          if (!list.ok()) return list.error();
-          for (const std::string& item : *list) each(item);
-          return {};
-        }
+        // Any other type fails as the typed read fails, before it is read.
+        Fail("expected []string, received " + std::string(KindName(WireKind(id))));
       }
     }
   }

@@ -42,6 +42,30 @@ class BufferReader : public Reader {
   std::string_view bytes_;
 };
 
+struct ShapeField;
+
+// What a caller takes from a value, checked against the value's wire type
+// before any of it is built (as Go's decoder checks the wire type against
+// the local type): a value of another type fails at once ("gob: expected
+// bool, received slice"), and whatever a shape leaves out (struct fields it
+// does not name, interface contents) is read past without being built. So
+// a reply costs its message and no more, whatever type the host sends.
+struct Shape {
+  // A basic kind (Bool, Int, Uint, Float, Complex, Bytes, String), Struct,
+  // or Opaque: any value, read past and not built.
+  Value::Kind kind = Value::Kind::Opaque;
+  std::vector<ShapeField> fields;  // Struct: the fields kept
+};
+
+struct ShapeField {
+  std::string name;
+  Shape shape;
+};
+
+// Most fields a struct type may define: far beyond any type the host sends,
+// and a bound on what a type definition costs to read.
+inline constexpr uint64_t kMaxStructFields = 4096;
+
 // Deepest nesting of values (structs, lists, maps, interface contents)
 // accepted; far beyond any type the host sends.
 inline constexpr int kMaxDepth = 256;
@@ -56,11 +80,13 @@ class Decoder {
   // The next value with the type definitions before it. A stream that ends
   // cleanly before the value fails with "EOF" and sets at_eof().
   core::Result<Value> Next();
+  // The next value, read as `shape` says (see Shape).
+  core::Result<Value> Next(const Shape& shape);
   // The next value, a list of strings, handed to each element by element
   // without building the list: reading it costs the message and no more,
   // however many elements it has. A value of another type fails as
-  // AsStringList fails. After a failure, the elements already handed out
-  // are to be dropped.
+  // AsStringList fails, before any of it is built. After a failure, the
+  // elements already handed out are to be dropped.
   core::Status NextStrings(const std::function<void(std::string_view)>& each);
   // The next value, a list of strings, as one text: the strings joined with
   // nothing between them, made in the message's own buffer, so that reading
@@ -78,12 +104,16 @@ class Decoder {
   void ReceiveType(TypeId id);
   bool Check(TypeId id);
   const WireType* Defined(TypeId id) const;
-  Value ReadTopValue(TypeId id, int depth);
-  bool ReadBasic(TypeId id, Value& value);
-  Value ReadValue(TypeId id, int depth);
-  Value ReadStruct(const WireType& type, int depth);
+  Value::Kind WireKind(TypeId id) const;
+  bool Fits(TypeId id, const Shape& shape, std::string_view field = {});
+  core::Result<Value> NextValue(const Shape* shape);
+  // A null shape builds the whole value.
+  Value ReadTopValue(TypeId id, int depth, const Shape* shape = nullptr);
+  bool ReadBasic(TypeId id, Value& value, bool build);
+  Value ReadValue(TypeId id, int depth, const Shape* shape);
+  Value ReadStruct(const WireType& type, int depth, const Shape* shape);
   Value ReadInterface(int depth);
-  void ReadStrings(const std::function<void(std::string_view)>& each);
+  void ReadStrings(const WireType& type, const std::function<void(std::string_view)>& each);
 
   Reader& reader_;
   std::map<TypeId, WireType> types_;

@@ -5,11 +5,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/rpc/gob_encoder.h"
 #include "cli/rpc/testing/describe.h"
+
+// Every byte this test program asks of the heap, so that a test can count
+// what one decoding costs.
+namespace {
+std::atomic<size_t> heapBytes{0};
+}  // namespace
+
+void* operator new(size_t n) {
+  heapBytes += n;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace rpc::gob {
 namespace {
@@ -253,6 +270,82 @@ TEST(GobDecoder, StringsOneByOneAsTheTypedReadGivesThem) {
       EXPECT_TRUE(joiner.Next().ok());
     }
   }
+}
+
+// A reply is read as its caller's shape says: a wire type of another kind
+// fails before any of it is built, and what the shape leaves out is read
+// past unbuilt, so the heap a reply costs is a small multiple of its
+// message, however many elements the host packs into it.
+TEST(GobDecoder, ShapedReadsBuildOnlyWhatIsAsked) {
+  constexpr uint64_t kFlags = 1000000;
+  std::string flags = U(kFlags);
+  for (uint64_t i = 0; i < kFlags; ++i) flags += U(1);
+  const std::string boolSlice = Def(Slice(65, kBool));
+  // {OrganizationFields {Guid, Name, Quota int}, Flags []bool, Any interface}
+  const std::string org =
+      Def(Struct(65, {{"OrganizationFields", 66}, {"Flags", 67}, {"Any", kInterface}})) +
+      Def(Struct(66, {{"Guid", kString}, {"Name", kString}, {"Quota", kInt}})) +
+      Def(Slice(67, kBool)) + Def(Slice(68, kBool));
+  const std::string orgValue = I(65) + U(1) + U(1) + Str("org-guid") + U(1) + Str("my-org") + U(1) +
+                               I(7) + U(0) + U(1) + flags + U(1) + Str("flags") + I(68) +
+                               U(flags.size() + 1) + U(0) + flags + U(0);
+  const Shape text{Value::Kind::String, {}};
+  const Shape orgShape{
+      Value::Kind::Struct,
+      {{"OrganizationFields", {Value::Kind::Struct, {{"Guid", text}, {"Name", text}}}}}};
+  const Shape header{Value::Kind::Struct, {{"Seq", {Value::Kind::Uint, {}}}, {"Error", text}}};
+  struct Case {
+    const char* name;
+    std::string stream;
+    Shape shape;
+    std::string want;  // the value described, or the failure
+  } cases[] = {
+      {"a million flags for a bool", boolSlice + Msg(I(65) + U(0) + flags),
+       {Value::Kind::Bool, {}}, "gob: expected bool, received slice"},
+      {"a million flags for a struct", boolSlice + Msg(I(65) + U(0) + flags), orgShape,
+       "gob: expected struct, received slice"},
+      {"a string for a bool", Msg(I(kString) + U(0) + Str("yes")), {Value::Kind::Bool, {}},
+       "gob: expected bool, received string"},
+      {"flags and an interface beside the fields asked for", org + Msg(orgValue), orgShape,
+       "{OrganizationFields:{Guid:\"org-guid\",Name:\"my-org\"}}"},
+      {"a field of another type",
+       Def(Struct(65, {{"Seq", kString}})) + Msg(I(65) + U(1) + Str("1") + U(0)), header,
+       "gob: expected uint, received string for Seq"},
+      {"read past", org + Msg(orgValue), Shape{}, "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BufferReader reader(c.stream);
+    Decoder decoder(reader);
+    const size_t before = heapBytes;
+    auto value = decoder.Next(c.shape);
+    const size_t cost = heapBytes - before;
+    EXPECT_EQ(value.ok() ? Describe(*value) : value.error().message, c.want);
+    EXPECT_LT(cost, 4 * c.stream.size() + 64 * 1024)
+        << "heap bytes for a stream of " << c.stream.size();
+  }
+  // Read whole, the same flags cost a hundred times their message.
+  const std::string whole = boolSlice + Msg(I(65) + U(0) + flags);
+  BufferReader reader(whole);
+  Decoder decoder(reader);
+  const size_t before = heapBytes;
+  ASSERT_TRUE(decoder.Next().ok());
+  EXPECT_GT(heapBytes - before, 50 * whole.size());
+}
+
+// A struct type of more fields than any the host sends is refused before
+// its fields are read.
+TEST(GobDecoder, StructTypesOfBoundedSize) {
+  std::vector<FieldType> fields;
+  for (uint64_t i = 0; i <= kMaxStructFields; ++i) {
+    fields.push_back({"F" + std::to_string(i), kBool});
+  }
+  const std::string stream = Def(Struct(65, fields)) + Msg(I(65) + U(0));
+  auto value = DecodeStream(stream);
+  ASSERT_FALSE(value.ok());
+  EXPECT_EQ(value.error().message, "gob: struct type of 4097 fields, more than 4096");
+  fields.pop_back();
+  EXPECT_TRUE(DecodeStream(Def(Struct(65, fields)) + Msg(I(65) + U(0))).ok());
 }
 
 }  // namespace

@@ -10,6 +10,19 @@ std::string CallName(std::string_view method) {
   return std::string(kService) + "." + std::string(method);
 }
 
+using Kind = gob::Value::Kind;
+
+const gob::Shape kText{Kind::String, {}};
+const gob::Shape kFlag{Kind::Bool, {}};
+
+// A reply whose embedded struct `embedded` holds Guid and Name; every other
+// field is read past.
+gob::Shape GuidAndNameShape(std::string_view embedded) {
+  return gob::Shape{
+      Kind::Struct,
+      {{std::string(embedded), {Kind::Struct, {{"Guid", kText}, {"Name", kText}}}}}};
+}
+
 // A reply's typed read; a reply of another type fails the call.
 template <class T, class Read>
 core::Result<T> Typed(std::string_view method, core::Result<gob::Value> reply, Read read) {
@@ -49,18 +62,19 @@ Caller::Argument Empty() {
 }  // namespace
 
 core::Result<gob::Value> HostConnection::CallOnce(std::string_view method,
-                                                  const Caller::Argument& argument) {
+                                                  const Caller::Argument& argument,
+                                                  const gob::Shape& reply) {
   auto caller = Caller::Dial(port_);
   if (!caller.ok()) return caller.error();
-  return (*caller)->Call(method, argument);
+  return (*caller)->Call(method, argument, reply);
 }
 
 core::Result<std::string> HostConnection::Text(std::string_view method) {
-  return Typed<std::string>(method, CallOnce(method, Empty()), gob::AsString);
+  return Typed<std::string>(method, CallOnce(method, Empty(), kText), gob::AsString);
 }
 
 core::Result<bool> HostConnection::Flag(std::string_view method, const Caller::Argument& argument) {
-  return Typed<bool>(method, CallOnce(method, argument), gob::AsBool);
+  return Typed<bool>(method, CallOnce(method, argument, kFlag), gob::AsBool);
 }
 
 core::Result<std::string> HostConnection::AccessToken() { return Text("AccessToken"); }
@@ -68,13 +82,16 @@ core::Result<std::string> HostConnection::AccessToken() { return Text("AccessTok
 core::Result<std::string> HostConnection::Username() { return Text("Username"); }
 
 core::Result<cf::OrgFields> HostConnection::GetCurrentOrg() {
-  return GuidAndName<cf::OrgFields>("GetCurrentOrg", CallOnce("GetCurrentOrg", Empty()),
-                                    "OrganizationFields");
+  return GuidAndName<cf::OrgFields>(
+      "GetCurrentOrg",
+      CallOnce("GetCurrentOrg", Empty(), GuidAndNameShape("OrganizationFields")),
+      "OrganizationFields");
 }
 
 core::Result<cf::SpaceFields> HostConnection::GetCurrentSpace() {
-  return GuidAndName<cf::SpaceFields>("GetCurrentSpace", CallOnce("GetCurrentSpace", Empty()),
-                                      "SpaceFields");
+  return GuidAndName<cf::SpaceFields>(
+      "GetCurrentSpace", CallOnce("GetCurrentSpace", Empty(), GuidAndNameShape("SpaceFields")),
+      "SpaceFields");
 }
 
 core::Result<std::vector<std::string>> HostConnection::CliCommandWithoutTerminalOutput(
@@ -115,11 +132,12 @@ core::Status HostConnection::RunCommand(const std::vector<std::string>& args,
 
   auto disabled = Typed<bool>(
       "DisableTerminalOutput",
-      c.Call("DisableTerminalOutput", [](gob::Encoder& e) { e.Bool(true); }), gob::AsBool);
+      c.Call("DisableTerminalOutput", [](gob::Encoder& e) { e.Bool(true); }, kFlag), gob::AsBool);
   bool success = false;
   auto called = Typed<bool>(
       "CallCoreCommand",
-      c.Call("CallCoreCommand", [&args](gob::Encoder& e) { e.StringList(args); }), gob::AsBool);
+      c.Call("CallCoreCommand", [&args](gob::Encoder& e) { e.StringList(args); }, kFlag),
+      gob::AsBool);
   if (called.ok()) success = *called;
   // The output counts only when the earlier calls leave nothing to report.
   const bool wanted = disabled.ok() && called.ok() && success;

@@ -47,7 +47,8 @@ class HostConnection : public PluginHost {
   core::Result<bool> SetPluginMetadata(const PluginMetadata& record) override;
 
  private:
-  core::Result<gob::Value> CallOnce(std::string_view method, const Caller::Argument& argument);
+  core::Result<gob::Value> CallOnce(std::string_view method, const Caller::Argument& argument,
+                                    const gob::Shape& reply);
   core::Result<std::string> Text(std::string_view method);
   core::Result<bool> Flag(std::string_view method, const Caller::Argument& argument);
   // Reads the output of a command: wanted is false when the earlier calls

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
 #include "cli/json/json.h"
 

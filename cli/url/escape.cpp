@@ -12,7 +12,7 @@ using core::ascii::IsHexDigit;
 unsigned char Unhex(char c) { return static_cast<unsigned char>(core::ascii::HexValue(c)); }
 
 core::Error EscapeError(std::string_view escape) {
-  return core::Fail("invalid URL escape " + core::Quote(escape));
+  return core::Fail(core::ErrorKind::kBadEscape, "invalid URL escape " + core::Quote(escape));
 }
 
 }  // namespace

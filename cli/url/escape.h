@@ -31,8 +31,8 @@ bool ShouldEscape(unsigned char c, Mode mode);
 std::string Escape(std::string_view text, Mode mode);
 
 // Resolves percent escapes; in query components "+" becomes a space. Fails
-// with "invalid URL escape ..." for a "%" without two hex digits (and for
-// escapes a host cannot hold), and with "invalid character ... in host name"
+// with "invalid URL escape ..." (of the kind kBadEscape) for a "%" without
+// two hex digits (and for escapes a host cannot hold), and with "invalid character ... in host name"
 // for a byte that a host name cannot hold.
 core::Result<std::string> Unescape(std::string_view text, Mode mode);
 

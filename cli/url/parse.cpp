@@ -7,6 +7,7 @@
 #include "cli/core/ascii.h"
 #include "cli/core/quote.h"
 #include "cli/url/escape.h"
+#include "cli/url/parse.h"
 #include "cli/url/port.h"
 #include "cli/url/url.h"
 
@@ -176,26 +177,28 @@ core::Result<URL> ParseWithoutFragment(std::string_view raw) {
   return u;
 }
 
-core::Error ParseError(std::string_view value, const core::Error& cause) {
-  return core::Fail("parse " + core::Quote(value) + ": " + cause.message);
-}
-
 }  // namespace
 
-core::Result<URL> Parse(std::string_view raw) {
-  // Control characters are refused anywhere, the fragment included, and a
-  // failure always names the whole value.
-  if (HasControlByte(raw)) {
-    return ParseError(raw, core::Fail("net/url: invalid control character in URL"));
-  }
+namespace detail {
+
+core::Result<URL> ParseCause(std::string_view raw) {
+  // Control characters are refused anywhere, the fragment included.
+  if (HasControlByte(raw)) return core::Fail("net/url: invalid control character in URL");
   const size_t hash = raw.find('#');
   const std::string_view before = raw.substr(0, hash);
   auto u = ParseWithoutFragment(before);
-  if (!u.ok()) return ParseError(raw, u.error());
+  if (!u.ok()) return u;
   if (hash == std::string_view::npos || hash + 1 == raw.size()) return u;
-  if (auto status = SetFragment(raw.substr(hash + 1), *u); !status.ok()) {
-    return ParseError(raw, status.error());
-  }
+  if (auto status = SetFragment(raw.substr(hash + 1), *u); !status.ok()) return status.error();
+  return u;
+}
+
+}  // namespace detail
+
+core::Result<URL> Parse(std::string_view raw) {
+  // A failure always names the whole value.
+  auto u = detail::ParseCause(raw);
+  if (!u.ok()) return core::Wrap("parse " + core::Quote(raw), u.error());
   return u;
 }
 

@@ -86,17 +86,4 @@ URL ResolveReference(const URL& base, const URL& ref) {
   SetEscapedPath(out, MergePaths(base.EscapedPath(), ref.EscapedPath()));
   return out;
 }
-
-std::string DefaultPort(std::string_view scheme) {
-  if (scheme == "http") return "80";
-  if (scheme == "https") return "443";
-  if (scheme == "socks5" || scheme == "socks5h") return "1080";
-  return "";
-}
-
-std::string PortOrDefault(const URL& u) {
-  std::string port = u.Port();
-  return port.empty() ? DefaultPort(u.Scheme) : port;
-}
-
 }  // namespace url

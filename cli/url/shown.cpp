@@ -6,6 +6,7 @@
 
 #include "cli/core/ascii.h"
 #include "cli/core/quote.h"
+#include "cli/url/parse.h"
 #include "cli/url/url.h"
 
 namespace url {
@@ -62,38 +63,18 @@ std::string ShownText(std::string_view text) {
 std::string URL::Shown() const { return ShownText(Redacted()); }
 
 core::Result<URL> ParseShown(std::string_view raw) {
-  auto parsed = Parse(raw);
+  auto parsed = detail::ParseCause(raw);
   if (parsed.ok()) return parsed;
-  // The failure reads `parse "RAW": CAUSE`.
-  const std::string named = "parse " + core::Quote(raw) + ": ";
   std::string cause = parsed.error().message;
-  if (cause.rfind(named, 0) == 0) cause.erase(0, named.size());
   // The user part is read before the rest: a bad escape in a password
   // is the one the cause quotes.
-  if (cause.rfind("invalid URL escape ", 0) == 0) {
+  if (parsed.error().kind == core::ErrorKind::kBadEscape) {
     for (std::size_t slashes = raw.find("//"); slashes != std::string_view::npos;
          slashes = raw.find("//", slashes + 2)) {
       const auto [first, last] = PasswordAt(raw, slashes + 2);
       if (BadEscape(raw.substr(first, last - first))) cause = "invalid URL escape in the password";
     }
   }
-  return core::Fail("parse " + core::Quote(ShownText(raw)) + ": " + cause);
+  return core::Fail(parsed.error().kind, "parse " + core::Quote(ShownText(raw)) + ": " + cause);
 }
-
-std::optional<unsigned> PortNumber(std::string_view port) {
-  unsigned value = 0;
-  if (port.empty()) return std::nullopt;
-  for (const char c : port) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return value;
-}
-
-core::Error InvalidPort(std::string_view port) {
-  return core::Fail("dial tcp: address " + ShownText(port) + ": invalid port");
-}
-
 }  // namespace url

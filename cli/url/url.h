@@ -61,20 +61,10 @@ std::string ShownText(std::string_view text);
 // escape inside the password is not quoted either.
 core::Result<URL> ParseShown(std::string_view raw);
 
-// The number of a port text: decimal digits making 1 to 65535, or nothing.
-std::optional<unsigned> PortNumber(std::string_view port);
-// The failure for a port outside that range: "dial tcp: address PORT: invalid port".
-core::Error InvalidPort(std::string_view port);
-
 // The reference resolved against a base URL (RFC 3986 section 5.2, dot
 // segments removed), as a browser follows a link or a client a redirect.
 URL ResolveReference(const URL& base, const URL& ref);
 
-// The port a scheme uses when none is given: "80" for http, "443" for
-// https, "1080" for socks5 and socks5h, "" for any other.
-std::string DefaultPort(std::string_view scheme);
-// The URL's port, or its scheme's default port.
-std::string PortOrDefault(const URL& u);
 
 // Lexical path cleaning: runs of "/" become one, "." removed, ".." removes the
 // element before it (dropped at the root, kept at the start of a relative path),

@@ -1,3 +1,4 @@
+#include "cli/url/port.h"
 #include "cli/url/url.h"
 
 #include <gtest/gtest.h>

@@ -10,14 +10,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s QUESTION\n", argv[0]);
     return 64;
   }
-  const core::Result<console::Answer> answer = console::Ask(argv[1]);
+  const core::Result<console::Choice> answer = console::Ask(argv[1]);
   if (!answer) return 2;
   switch (*answer) {
-    case console::Answer::kProceed:
+    case console::Choice::kProceed:
       return 0;
-    case console::Answer::kDecline:
+    case console::Choice::kDecline:
       return 1;
-    case console::Answer::kInterrupt:
+    case console::Choice::kInterrupt:
       return 130;
   }
   return 2;

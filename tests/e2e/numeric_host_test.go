@@ -5,6 +5,10 @@ package e2e
 // digits and dots is looked up in /etc/hosts alone (none of these is there);
 // under Wine, whose WinHTTP would read it as an address, it is refused
 // before anything is sent. Every reading of each one is a loopback address.
+// An IPv6 literal with an IPv4 part that is not canonical ("::ffff:0127.0.0.1",
+// which a lenient reader takes for 127.0.0.1) is neither an address nor a
+// domain name: no resolver is asked about it, on any platform, and the token
+// goes nowhere.
 
 import (
 	"os"
@@ -35,6 +39,19 @@ func TestNumericHostsAreNames(t *testing.T) {
 		}
 		if res.Status != 1 || res.Stdout != "" || res.Stderr != want {
 			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", host, res.Status, res.Stdout, res.Stderr, want)
+		}
+	}
+	for _, literal := range []string{"::ffff:0127.0.0.1", "::ffff:127.000.000.001", "::ffff:127.1",
+		"::0127.0.0.1", "::ffff:0x7f.0.0.1"} {
+		kovoAPI := "http://[" + literal + "]:" + port
+		sc := Space(t, api)
+		sc.Commands = append(Instance(t, "num-db", "num-guid", "kovo-db", Supported(t, kovoAPI)), sc.Commands...)
+		res := Kovo(t, Options{Env: api.Env()}, sc, "backup", "num-db", "--unencrypted")
+		target := kovoAPI + "/service_instances/num-guid/backup"
+		want := "Failed to backup service instance \"num-db\": http client failed request for " + target +
+			": Post \"" + target + "\": lookup " + literal + ": no such host\n"
+		if res.Status != 1 || res.Stdout != "" || res.Stderr != want {
+			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", literal, res.Status, res.Stdout, res.Stderr, want)
 		}
 	}
 	if n := len(api.Requests(t)); n != 0 {

@@ -4,10 +4,13 @@ package e2e
 // (SSL_CERT_FILE in place of the list) plus every file of every certificate
 // directory (SSL_CERT_DIR, colon-separated, in place of the list), blocks
 // that do not parse passed over; a failure only when nothing was found.
+// Only regular files of at most 256 MiB are read: a FIFO, a device or a
+// larger file is passed over, without waiting and without memory to match.
 
 import (
 	"os"
 	"path/filepath"
+	"syscall"
 	"testing"
 )
 
@@ -40,6 +43,23 @@ func TestTrustedRootsReadAsGo(t *testing.T) {
 	write("plain/corp-root.crt", string(ca))
 	empty := write("empty.pem", "")
 	gone := filepath.Join(dir, "gone")
+	// A FIFO nobody writes to, /dev/zero and /dev/urandom linked in, and a
+	// sparse file of 300 MiB, beside the authority in one directory.
+	odd := filepath.Join(dir, "odd")
+	write("odd/corp-root.crt", string(ca))
+	fifo := filepath.Join(odd, "fifo.pem")
+	if err := syscall.Mkfifo(fifo, 0o644); err != nil {
+		t.Fatal(err)
+	}
+	for _, device := range []string{"/dev/zero", "/dev/urandom"} {
+		if err := os.Symlink(device, filepath.Join(odd, filepath.Base(device)+".pem")); err != nil {
+			t.Fatal(err)
+		}
+	}
+	huge := write("huge.pem", string(ca))
+	if err := os.Truncate(huge, 300<<20); err != nil {
+		t.Fatal(err)
+	}
 
 	const failed = "Failed to backup service instance \"roots-db\": http client failed request for "
 	cases := []struct {
@@ -53,13 +73,19 @@ func TestTrustedRootsReadAsGo(t *testing.T) {
 			[]string{"SSL_CERT_FILE=" + gone + ".pem", "SSL_CERT_DIR=" + gone + ":" + filepath.Join(dir, "plain")}, true},
 		{"an empty bundle, the authority in a directory",
 			[]string{"SSL_CERT_FILE=" + empty, "SSL_CERT_DIR=" + filepath.Join(dir, "store")}, true},
+		{"a FIFO for SSL_CERT_FILE, devices in the directory", []string{"SSL_CERT_FILE=" + fifo, "SSL_CERT_DIR=" + odd}, true},
+		{"a bundle over 256 MiB passed over", []string{"SSL_CERT_FILE=" + huge, "SSL_CERT_DIR=" + odd}, true},
 		// The system's roots are read, and do not hold the test authority.
 		{"SSL_CERT_FILE missing, the system's directories", []string{"SSL_CERT_FILE=" + gone + ".pem", "SSL_CERT_DIR="}, false},
 	}
-	for _, c := range cases {
+	sc := func() Scenario {
 		sc := Space(t, api)
 		sc.Commands = append(Instance(t, "roots-db", "roots-guid", "kovo-db", Supported(t, api.Base)), sc.Commands...)
-		res := Kovo(t, Options{Env: c.env}, sc, "backup", "roots-db")
+		return sc
+	}
+	const memoryCap = 48 << 10 // KiB
+	for _, c := range cases {
+		res := Kovo(t, Options{Env: c.env}, sc(), "backup", "roots-db")
 		if c.ok && (res.Status != 0 || res.Stdout != "OK\n" || res.Stderr != "") {
 			t.Errorf("%s: status %d, stdout %q, stderr %q", c.name, res.Status, res.Stdout, res.Stderr)
 		}
@@ -69,5 +95,16 @@ func TestTrustedRootsReadAsGo(t *testing.T) {
 		if !c.ok && (res.Status != 1 || res.Stderr != want) {
 			t.Errorf("%s: status %d, stderr %q; want 1 and %q", c.name, res.Status, res.Stderr, want)
 		}
+		if os.Getenv("KOVO_SANITIZED") != "1" && res.MaxRSS > memoryCap {
+			t.Errorf("%s: peak memory %d KiB, want at most %d KiB", c.name, res.MaxRSS, memoryCap)
+		}
+	}
+	// With nothing else to read, the reason is named.
+	res := Kovo(t, Options{Env: []string{"SSL_CERT_FILE=" + huge, "SSL_CERT_DIR=" + gone}}, sc(), "backup", "roots-db")
+	target := api.Base + "/service_instances/roots-guid/backup"
+	want := failed + target + ": Post \"" + target + "\": SSL_CERT_FILE \"" + huge + "\" is larger than 256 MiB; " +
+		"SSL_CERT_DIR \"" + gone + "\" names no directory\n"
+	if res.Status != 1 || res.Stderr != want {
+		t.Errorf("status %d, stderr %q; want 1 and %q", res.Status, res.Stderr, want)
 	}
 }

@@ -37,7 +37,7 @@
 //	    {"args": ["curl", "/v2/y"], "success": false}
 //	  ],
 //	  "errors": {"Username": "not logged in"},   // method -> error text it returns
-//	  "faults": {"GetCurrentOrg": "close"},      // method -> close | garbage | truncate | stop
+//	  "faults": {"GetCurrentOrg": "close"},      // method -> close | garbage | truncate | stop | flood
 //	  "unreachable": false,
 //	  "v2": "off"                    // API v2 switched "off" or "removed"
 //	}
@@ -67,7 +67,9 @@
 // sends the first half of the response's bytes and closes; "garbage" sends a
 // complete but malformed gob message (a value of an undefined type) and
 // closes; "stop" sends the reply whole but stops listening first, so that
-// every later connection is refused (a host gone after that call).
+// every later connection is refused (a host gone after that call); "flood"
+// answers with a reply of the wrong type, ten million booleans ([]bool, one
+// byte each on the wire), in place of the method's own.
 // unreachable: nobody listens; the plugin gets a port that was free.
 //
 // -record FILE: every call is appended as one JSON line
@@ -367,6 +369,9 @@ func (c *codec) ReadRequestHeader(r *rpc.Request) error { return c.dec.Decode(r)
 
 func (c *codec) ReadRequestBody(body any) error { return c.dec.Decode(body) }
 
+// floodLength is the number of booleans of the "flood" fault's reply.
+const floodLength = 10_000_000
+
 // garbage is one complete gob message holding a value of type id 63, which
 // no stream has defined.
 var garbage = []byte{0x03, 0x7e, 0x00, 0x00}
@@ -380,6 +385,13 @@ func (c *codec) WriteResponse(r *rpc.Response, body any) error {
 	if fault == "close" {
 		c.rwc.Write(c.pending.Bytes())
 		return c.Close()
+	}
+	if fault == "flood" {
+		flood := make([]bool, floodLength)
+		for i := range flood {
+			flood[i] = true
+		}
+		body = flood
 	}
 	if err := c.enc.Encode(body); err != nil {
 		return err
@@ -438,7 +450,8 @@ func main() {
 		fail("scenario %s: unknown v2 mode %q (off or removed)", *scenarioPath, h.sc.V2)
 	}
 	for method, fault := range h.sc.Faults {
-		if fault != "close" && fault != "truncate" && fault != "garbage" && fault != "stop" {
+		if fault != "close" && fault != "truncate" && fault != "garbage" && fault != "stop" &&
+			fault != "flood" {
 			fail("scenario %s: unknown fault %q for %s", *scenarioPath, fault, method)
 		}
 	}

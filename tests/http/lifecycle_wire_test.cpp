@@ -18,7 +18,7 @@
 #include "cli/commands/restore.h"
 #include "cli/commands/status.h"
 #include "cli/commands/testing/fixtures.h"
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 #include "cli/http/transport.h"
 #include "cli/kovo/client.h"
 #include "tests/http/fake_api.h"
@@ -39,18 +39,16 @@ std::string message(const core::Status& s) { return s.ok() ? "OK" : s.error().me
 
 std::string port(const std::string& base) { return base.substr(base.rfind(':') + 1); }
 
+// The run's settings: no proxies, the given roots in place of the system's.
+http::ClientSettings settings(const std::string& caFile = "", const std::string& caPath = "") {
+  return http::ClientSettings{{}, caFile, caPath, "kovo/1.2.3"};
+}
+
 class WireTest : public testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "NO_PROXY",
-                             "no_proxy", "SSL_CERT_DIR"}) {
-      unsetenv(name);
-    }
-  }
   // The run's client, trusting the fake API's authority.
   http::HTTP client(const FakeApi& api, bool allowUnencrypted = false, bool skipTLS = false) {
-    setenv("SSL_CERT_FILE", api.ca.c_str(), 1);
-    return http::New(allowUnencrypted, skipTLS);
+    return http::New(allowUnencrypted, skipTLS, settings(api.ca));
   }
 };
 
@@ -270,7 +268,7 @@ TEST_F(WireTest, PlainHTTPIsRefusedWithoutAnyConnection) {
 }
 
 TEST_F(WireTest, MissingSchemeIsRefusedByTheInnerClient) {
-  auto c = http::New(false, false);
+  auto c = http::New(false, false, settings());
   const std::string target = "kovo.example/v1/service_instances/g-1/backup";
   EXPECT_EQ(message(commands::Backup(kUser, info("kovo.example/v1"), c)),
             "http client failed request for " + target + ": Post \"" + target +
@@ -293,19 +291,14 @@ TEST_F(WireTest, CertificatesAndVersionsAreEnforced) {
   };
   for (const auto& k : cases) {
     FakeApi api(R"({"routes":[{"path":"/v1/service_instances/g-1/backup"}]})", k.mode);
-    if (k.trustCA) {
-      setenv("SSL_CERT_FILE", api.ca.c_str(), 1);
-    } else {
-      unsetenv("SSL_CERT_FILE");
-    }
-    auto verified = http::New(false, false);
+    auto verified = http::New(false, false, settings(k.trustCA ? api.ca : ""));
     std::string got = message(commands::Backup(kUser, info(api.base + "/v1"), verified));
     EXPECT_THAT(got, StartsWith("http client failed request for " + api.base +
                                 "/v1/service_instances/g-1/backup: Post \"" + api.base +
                                 "/v1/service_instances/g-1/backup\": "))
         << k.mode;
     EXPECT_THAT(got, HasSubstr(k.cause));
-    auto skipping = http::New(false, true);
+    auto skipping = http::New(false, true, settings(k.trustCA ? api.ca : ""));
     EXPECT_EQ(message(commands::Backup(kUser, info(api.base + "/v1"), skipping)) == "OK",
               k.passesWhenSkipped)
         << k.mode;
@@ -348,10 +341,8 @@ TEST_F(WireTest, RootsFromAHashedDirectory) {
                     " && cp " + api.ca + " " + dir + "/" + name)
                        .c_str()),
             0);
-  unsetenv("SSL_CERT_FILE");
   auto get = [&api](const std::string& caPath) {
-    setenv("SSL_CERT_DIR", caPath.c_str(), 1);
-    auto c = http::New(false, false);
+    auto c = http::New(false, false, settings("", caPath));
     auto got = c.Do(*http::NewRequest("GET", api.base + "/v1/x"));
     return got.ok() ? std::to_string(got->StatusCode) : got.error().message;
   };
@@ -359,7 +350,6 @@ TEST_F(WireTest, RootsFromAHashedDirectory) {
   EXPECT_THAT(get(empty), HasSubstr("certificate verification failed: unable to get local issuer"));
   // A list of directories, as OpenSSL reads it.
   EXPECT_EQ(get(empty + ":" + dir), "200");
-  unsetenv("SSL_CERT_DIR");
   EXPECT_EQ(system(("rm -rf " + dir + " " + empty).c_str()), 0);
 }
 
@@ -548,15 +538,13 @@ TEST_F(WireTest, SocksProxyCarriesBothSchemes) {
 
 TEST_F(WireTest, LoopbackIsReachedDirectlyWhateverTheEnvironmentSays) {
   FakeApi api(R"({"routes":[{"path":"/v1/x"}]})");
-  setenv("HTTPS_PROXY", api.proxy.c_str(), 1);
-  setenv("HTTP_PROXY", api.proxy.c_str(), 1);
-  auto c = client(api, true);
+  http::ClientSettings proxied = settings(api.ca);
+  proxied.proxies = http::ProxyConfig{api.proxy, api.proxy, ""};
+  auto c = http::New(true, false, proxied);
   for (const std::string& base : {api.base, api.plain}) {
     auto got = c.Do(*http::NewRequest("GET", base + "/v1/x"));
     ASSERT_TRUE(got.ok()) << got.error().message;
   }
-  unsetenv("HTTPS_PROXY");
-  unsetenv("HTTP_PROXY");
   EXPECT_THAT(api.Events("proxy", "connect"), IsEmpty());
   EXPECT_EQ(api.Events("main").size(), 1u);
   EXPECT_EQ(api.Events("plain").size(), 1u);

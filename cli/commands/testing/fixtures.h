@@ -1,10 +1,9 @@
 // What the command tests share: an instance whose lifecycle API is at a
-// given URL, the host's context, canned answers, a parser with a fixed
-// verdict, and a fixture that keeps tracing and colour off.
+// given URL, the host's context, canned responses, a parser with a fixed
+// verdict, and the report settings of plain and coloured reports.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -12,9 +11,9 @@
 
 #include "cli/cf/metadata.h"
 #include "cli/commands/response.h"
-#include "cli/console/color.h"
-#include "cli/http/client.h"
-#include "cli/http/response.h"
+#include "cli/console/report.h"
+#include "cli/http/guarded_client.h"
+#include "cli/http/http_response.h"
 #include "cli/http/testing/canned.h"
 #include "cli/json/testing/tree.h"
 #include "cli/service/info.h"
@@ -41,7 +40,7 @@ inline service::Info Instance(const std::string& base = "https://api.example",
   return i;
 }
 
-inline http::Response Answer(int code, std::string body = "") {
+inline http::Response CannedResponse(int code, std::string body = "") {
   http::Response r;
   r.StatusCode = code;
   r.Body = std::move(body);
@@ -70,14 +69,8 @@ class FixedParser : public ResponseParser {
   std::string body_;
 };
 
-// Reports written without colour and no trace in the way.
-class QuietConsoleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unsetenv("CF_TRACE");
-    console::SetColor(false);
-  }
-  void TearDown() override { console::SetColor(false); }
-};
+// Reports without colour and without a trace file; and with colour.
+inline const console::ReportSettings kPlainReport{};
+inline const console::ReportSettings kColoredReport{.color = true, .trace = std::nullopt};
 
 }  // namespace commands

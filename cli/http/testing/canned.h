@@ -8,7 +8,7 @@
 
 #include "cli/core/result.h"
 #include "cli/http/request.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 
 namespace http {
 

@@ -28,6 +28,28 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void Render(std::string& out, const Value& value);
+
+// A map's entries in the order of their rendered texts: "map[K:V,...]".
+void RenderMap(std::string& out, const Value& value) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (size_t i = 0; i + 1 < value.items.size(); i += 2) {
+    std::string key, element;
+    Render(key, value.items[i]);
+    Render(element, value.items[i + 1]);
+    entries.emplace_back(std::move(key), std::move(element));
+  }
+  std::sort(entries.begin(), entries.end());
+  out += "map[";
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) out += ',';
+    out += entries[i].first;
+    out += ':';
+    out += entries[i].second;
+  }
+  out += ']';
+}
+
 void Render(std::string& out, const Value& value) {
   switch (value.kind) {
     case Value::Kind::Bool:
@@ -76,25 +98,9 @@ void Render(std::string& out, const Value& value) {
       }
       out += ']';
       return;
-    case Value::Kind::Map: {
-      std::vector<std::pair<std::string, std::string>> entries;
-      for (size_t i = 0; i + 1 < value.items.size(); i += 2) {
-        std::string key, element;
-        Render(key, value.items[i]);
-        Render(element, value.items[i + 1]);
-        entries.emplace_back(std::move(key), std::move(element));
-      }
-      std::sort(entries.begin(), entries.end());
-      out += "map[";
-      for (size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) out += ',';
-        out += entries[i].first;
-        out += ':';
-        out += entries[i].second;
-      }
-      out += ']';
+    case Value::Kind::Map:
+      RenderMap(out, value);
       return;
-    }
     case Value::Kind::Opaque:
       out += "<skipped>";
       return;

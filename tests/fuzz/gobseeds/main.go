@@ -34,6 +34,21 @@ type Node struct {
 
 type Circle struct{ R float64 }
 
+// An org reply with more than the client asks for: flags and an interface
+// beside the fields it reads, which it reads past.
+type FloodedOrg struct {
+	OrganizationFields models.OrganizationFields
+	Flags              []bool
+	Any                any
+}
+
+// A response header whose Seq is a text.
+type TextSeq struct {
+	ServiceMethod string
+	Seq           string
+	Error         string
+}
+
 type Shapes struct {
 	Flag   bool
 	Small  int8
@@ -60,6 +75,7 @@ type Shapes struct {
 func init() {
 	gob.Register(Circle{})
 	gob.Register(Inner{})
+	gob.Register([]bool{})
 }
 
 func reply(method string, seq uint64, errText string) rpc.Response {
@@ -76,6 +92,14 @@ func stream(values ...any) []byte {
 		}
 	}
 	return buf.Bytes()
+}
+
+func flags(n int) []bool {
+	out := make([]bool, n)
+	for i := range out {
+		out[i] = true
+	}
+	return out
 }
 
 func chain(depth int) Node {
@@ -160,6 +184,12 @@ func main() {
 		}, Shapes{}),
 		"singletons": stream(3, -3, uint(300), "", "x", []byte{}, []string{}, 1.0, complex64(2i),
 			[2]bool{false, true}, map[string]int{"k": 0}, map[Inner]bool{{A: 1}: true}, Inner{}, &Inner{B: "p"}),
+		// Replies of the wrong type: booleans by the thousand for a boolean and an org.
+		"flood-for-bool": stream(reply("SetPluginMetadata", 0, ""), make([]bool, 3000)),
+		"flood-for-org":  stream(reply("GetCurrentOrg", 0, ""), flags(3000)),
+		"flooded-org": stream(reply("GetCurrentOrg", 0, ""), FloodedOrg{
+			OrganizationFields: org.OrganizationFields, Flags: flags(3000), Any: flags(100)}),
+		"text-seq": stream(TextSeq{ServiceMethod: "CliRpcCmd.Username", Seq: "0"}, "admin"),
 		"deep":     stream(chain(40)),
 		"too-deep": stream(chain(300)),
 	}

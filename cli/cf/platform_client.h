@@ -16,7 +16,7 @@
 #include "cli/cf/cf_client.h"
 #include "cli/cf/cli_connection.h"
 #include "cli/cf/metadata.h"
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 #include "cli/cf/models_v3.h"
 #include "cli/cf/v2_reader.h"
 #include "cli/cf/v3_reader.h"

@@ -85,9 +85,10 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 core::Result<Value> Parse(std::string_view text, bool first_only) {
   const Prepared prepared = Prepare(text);
   Builder builder(prepared);
-  std::string message = Read(text, prepared, builder, first_only, false);
-  if (message.empty()) return std::move(builder.root);
-  return core::Fail(std::move(message));
+  if (core::Status read = Read(text, prepared, builder, first_only, false); !read.ok()) {
+    return read.error();
+  }
+  return std::move(builder.root);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +27,13 @@ const std::string kFirstPage = "/v2/spaces/space-guid/services";
 std::string WholeCause(const std::string& text) {
   auto parsed = json::ParseWhole(text);
   return parsed.ok() ? "" : parsed.error().message;
+}
+
+// The message of a failed read; a marker no expected message matches when it
+// did not fail.
+template <class T>
+std::string Failure(const core::Result<T>& result) {
+  return result.ok() ? "(no failure)" : result.error().message;
 }
 
 TEST(GetMetadataTest, GivesNamesUserAndTokenAskingInOrder) {
@@ -135,42 +142,6 @@ TEST(GetServiceMetadataTest, ReadsInstanceThenOffering) {
   EXPECT_THAT(host.calls, ElementsAre(Args{"curl", kInstancePath}, Args{"curl", kServicePath}));
 }
 
-TEST(GetServiceMetadataTest, Failures) {
-  struct Case {
-    std::string name;
-    core::Result<FakeCliConnection::Lines> instance;
-    core::Result<FakeCliConnection::Lines> offering;
-    std::string message;
-  };
-  const std::string trailing = R"({"entity":{}} {})";
-  const std::vector<Case> cases = {
-      {"instance curl fails", core::Fail("Error executing cli core command"),
-       FakeCliConnection::Lines{"{}"},
-       "failed to get " + kInstancePath + ": Error executing cli core command"},
-      {"instance empty", FakeCliConnection::Lines{}, FakeCliConnection::Lines{"{}"},
-       "failed to unmarshal response " + kInstancePath + ": EOF"},
-      {"instance empty line", FakeCliConnection::Lines{"", ""}, FakeCliConnection::Lines{"{}"},
-       "failed to unmarshal response " + kInstancePath + ": EOF"},
-      {"offering curl fails", FakeCliConnection::Lines{kInstance},
-       core::Fail("something completely unexpected happened"),
-       "failed to get " + kServicePath + " err: something completely unexpected happened"},
-      {"offering empty", FakeCliConnection::Lines{kInstance}, FakeCliConnection::Lines{},
-       "failed to unmarshal response " + kServicePath + " err: unexpected end of JSON input"},
-      {"offering with trailing text", FakeCliConnection::Lines{kInstance},
-       FakeCliConnection::Lines{trailing},
-       "failed to unmarshal response " + kServicePath + " err: " + WholeCause(trailing)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeCliConnection host;
-    host.Curl(kInstancePath, c.instance);
-    host.Curl(kServicePath, c.offering);
-    auto service = NewClient(host).GetServiceMetadata("inst-guid");
-    ASSERT_FALSE(service.ok());
-    EXPECT_EQ(service.error().message, c.message);
-  }
-}
-
 TEST(GetServicePlanTest, ReadsInstanceAnewAndPlanPathAsGiven) {
   FakeCliConnection host;
   // Neither the GUID nor the plan path is escaped or cleaned.
@@ -191,38 +162,57 @@ TEST(GetServicePlanTest, ReadsInstanceAnewAndPlanPathAsGiven) {
                                       Args{"curl", instancePath}, Args{"curl", planPath}));
 }
 
-TEST(GetServicePlanTest, Failures) {
+// Both reads start from the instance, then read the offering or the plan it
+// names; an instance failure reads the same in both.
+TEST(ServiceReadsTest, Failures) {
+  enum Read { kOffering = 1, kPlan = 2, kBoth = kOffering | kPlan };
   struct Case {
     std::string name;
+    Read reads;
     core::Result<FakeCliConnection::Lines> instance;
-    core::Result<FakeCliConnection::Lines> plan;
+    core::Result<FakeCliConnection::Lines> second;  // the offering's or the plan's answer
     std::string message;
   };
-  const std::string trailing = R"({"entity":{"unique_id":"plan-id"}}])";
+  const std::string trailingOffering = R"({"entity":{}} {})";
+  const std::string trailingPlan = R"({"entity":{"unique_id":"plan-id"}}])";
   const std::vector<Case> cases = {
-      {"instance curl fails", core::Fail("Error executing cli core command"),
+      {"instance curl fails", kBoth, core::Fail("Error executing cli core command"),
        FakeCliConnection::Lines{"{}"},
        "failed to get " + kInstancePath + ": Error executing cli core command"},
-      {"instance empty", FakeCliConnection::Lines{}, FakeCliConnection::Lines{"{}"},
+      {"instance empty", kBoth, FakeCliConnection::Lines{}, FakeCliConnection::Lines{"{}"},
        "failed to unmarshal response " + kInstancePath + ": EOF"},
-      {"plan curl fails", FakeCliConnection::Lines{kInstance},
+      {"instance empty line", kOffering, FakeCliConnection::Lines{"", ""},
+       FakeCliConnection::Lines{"{}"}, "failed to unmarshal response " + kInstancePath + ": EOF"},
+      {"offering curl fails", kOffering, FakeCliConnection::Lines{kInstance},
+       core::Fail("something completely unexpected happened"),
+       "failed to get " + kServicePath + " err: something completely unexpected happened"},
+      {"offering empty", kOffering, FakeCliConnection::Lines{kInstance}, FakeCliConnection::Lines{},
+       "failed to unmarshal response " + kServicePath + " err: unexpected end of JSON input"},
+      {"offering with trailing text", kOffering, FakeCliConnection::Lines{kInstance},
+       FakeCliConnection::Lines{trailingOffering},
+       "failed to unmarshal response " + kServicePath + " err: " + WholeCause(trailingOffering)},
+      {"plan curl fails", kPlan, FakeCliConnection::Lines{kInstance},
        core::Fail("Error executing cli core command"),
        "failed to get service plan belonging to service instance inst-guid: Error executing cli "
        "core command"},
-      {"plan empty", FakeCliConnection::Lines{kInstance}, FakeCliConnection::Lines{""},
+      {"plan empty", kPlan, FakeCliConnection::Lines{kInstance}, FakeCliConnection::Lines{""},
        "failed to unmarshal response " + kPlanPath + ": unexpected end of JSON input"},
-      {"plan with trailing text", FakeCliConnection::Lines{kInstance},
-       FakeCliConnection::Lines{trailing},
-       "failed to unmarshal response " + kPlanPath + ": " + WholeCause(trailing)},
+      {"plan with trailing text", kPlan, FakeCliConnection::Lines{kInstance},
+       FakeCliConnection::Lines{trailingPlan},
+       "failed to unmarshal response " + kPlanPath + ": " + WholeCause(trailingPlan)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeCliConnection host;
-    host.Curl(kInstancePath, c.instance);
-    host.Curl(kPlanPath, c.plan);
-    auto plan = NewClient(host).GetServicePlan("inst-guid");
-    ASSERT_FALSE(plan.ok());
-    EXPECT_EQ(plan.error().message, c.message);
+    for (const Read read : {kOffering, kPlan}) {
+      if (!(c.reads & read)) continue;
+      SCOPED_TRACE(c.name + (read == kOffering ? " (offering)" : " (plan)"));
+      FakeCliConnection host;
+      host.Curl(kInstancePath, c.instance);
+      host.Curl(read == kOffering ? kServicePath : kPlanPath, c.second);
+      Client client = NewClient(host);
+      EXPECT_EQ(read == kOffering ? Failure(client.GetServiceMetadata("inst-guid"))
+                                  : Failure(client.GetServicePlan("inst-guid")),
+                c.message);
+    }
   }
 }
 

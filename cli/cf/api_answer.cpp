@@ -1,4 +1,4 @@
-#include "cli/cf/answer.h"
+#include "cli/cf/api_answer.h"
 
 #include <optional>
 #include <string>
@@ -87,10 +87,10 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-Answer Failed(Answer::Kind kind, core::Error cause) { return Answer{kind, std::move(cause)}; }
+ApiAnswer Failed(ApiAnswer::Kind kind, core::Error cause) { return ApiAnswer{kind, std::move(cause)}; }
 
 // The meaning of an answer whose error members are not empty, if any.
-std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view body,
+std::optional<ApiAnswer> ErrorAnswer(const ErrorTraces& traces, std::string_view body,
                                   Decoding decoding) {
   const ErrorMembers members = traces.Members();
   if (members.ErrorCode.empty() && members.Errors.empty()) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view bo
   const bool v2Document = !members.ErrorCode.empty() && !HasResource(body, decoding.firstValue);
   if (decoding.v2Path && v2Document && members.ErrorCode == "CF-NotFound" &&
       members.Code == "10000") {
-    return Answer{Answer::Kind::V2Off, {}};
+    return ApiAnswer{ApiAnswer::Kind::V2Off, {}};
   }
   if (!members.Errors.empty()) {
     std::string text = "Cloud Controller error ";
@@ -106,11 +106,11 @@ std::optional<Answer> ErrorAnswer(const ErrorTraces& traces, std::string_view bo
       if (i > 0) text += "; ";
       text += members.Errors[i].Title + ": " + members.Errors[i].Detail;
     }
-    return Failed(Answer::Kind::ErrorDocument, core::Fail(std::move(text)));
+    return Failed(ApiAnswer::Kind::ErrorDocument, core::Fail(std::move(text)));
   }
   if (v2Document) {
     return Failed(
-        Answer::Kind::ErrorDocument,
+        ApiAnswer::Kind::ErrorDocument,
         core::Fail("Cloud Controller error " + members.ErrorCode + ": " + members.Description));
   }
   return std::nullopt;
@@ -124,11 +124,11 @@ core::Result<std::string> Curl(CliConnection& connection, const std::string& pat
 
 }  // namespace
 
-Answer DecodeAnswer(std::string_view body, Decoding decoding,
+ApiAnswer DecodeAnswer(std::string_view body, Decoding decoding,
                     const std::function<void(json::Fields&)>& bind) {
   // The front proxy's text is no JSON at all.
   if (decoding.v2Path && Trim(body) == "V2 endpoints disabled") {
-    return Answer{Answer::Kind::V2Off, {}};
+    return ApiAnswer{ApiAnswer::Kind::V2Off, {}};
   }
   ErrorTraces traces;
   const core::Status decoded = json::Decode(body, decoding.firstValue, [&](json::Fields& f) {
@@ -138,21 +138,34 @@ Answer DecodeAnswer(std::string_view body, Decoding decoding,
   if (!traces.Empty()) {
     if (auto meaning = ErrorAnswer(traces, body, decoding)) return *meaning;
   }
-  if (!decoded.ok()) return Failed(Answer::Kind::Undecodable, decoded.error());
-  return Answer{};
+  if (!decoded.ok()) return Failed(ApiAnswer::Kind::Undecodable, decoded.error());
+  return ApiAnswer{};
 }
 
-Answer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
+ApiAnswer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
                 const std::function<void(json::Fields&)>& bind) {
   auto body = Curl(connection, path);
-  if (!body.ok()) return Failed(Answer::Kind::HostFailed, body.error());
+  if (!body.ok()) return Failed(ApiAnswer::Kind::HostFailed, body.error());
   return DecodeAnswer(*body, decoding, bind);
 }
 
-bool V2DisabledFailure(const core::Error& failure) {
+core::Error AnswerFailure(const ApiAnswer& answer, std::string_view undecodable,
+                          std::string_view failed) {
+  if (answer.kind == ApiAnswer::Kind::Undecodable) return core::Wrap(undecodable, answer.cause);
+  if (failed.empty()) return answer.cause;
+  return core::Wrap(failed, answer.cause);
+}
+
+core::Error HostServiceFailure(core::Error failure) {
+  // The cf CLI's own wording for a Cloud Controller that answers its v2
+  // request with 404 and error code 0 (v2 removed) or 10000 (v2 switched
+  // off): outside text, recognised here and nowhere else.
   const std::string_view message = failure.message;
-  return message.starts_with("Server error, status code: 404, error code: 0,") ||
-         message.starts_with("Server error, status code: 404, error code: 10000,");
+  if (message.starts_with("Server error, status code: 404, error code: 0,") ||
+      message.starts_with("Server error, status code: 404, error code: 10000,")) {
+    failure.kind = core::ErrorKind::kV2Off;
+  }
+  return failure;
 }
 
 }  // namespace cf

@@ -1,11 +1,9 @@
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 
 #include <utility>
 
-#include "cli/core/environment.h"
 #include "cli/http/proxy.h"
 #include "cli/http/transport.h"
-#include "kovo_version.h"
 
 namespace http {
 
@@ -21,13 +19,14 @@ core::Result<Response> HTTP::Do(const Request& request) {
   return client_->Do(request);
 }
 
-HTTP New(bool allowUnencrypted, bool skipTLSValidation) {
+HTTP New(bool allowUnencrypted, bool skipTLSValidation, const ClientSettings& settings) {
   TransportOptions options;
   options.skipTLSValidation = skipTLSValidation;
-  options.userAgent = std::string("kovo/") + build_info::kVersion;
-  if (auto file = core::GetEnv("SSL_CERT_FILE")) options.caFile = std::move(*file);
-  if (auto dir = core::GetEnv("SSL_CERT_DIR")) options.caPath = std::move(*dir);
-  options.proxy = [](const url::URL& target) { return EnvironmentProxy().ProxyFor(target); };
+  options.userAgent = settings.userAgent;
+  options.caFile = settings.caFile;
+  options.caPath = settings.caPath;
+  auto proxies = std::make_shared<const ProxySelector>(settings.proxies);
+  options.proxy = [proxies](const url::URL& target) { return proxies->ProxyFor(target); };
   options.checkRedirect = [allowUnencrypted](const url::URL& next) {
     return Guard(next, allowUnencrypted);
   };

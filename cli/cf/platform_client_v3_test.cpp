@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 #include "cli/cf/testing/fake_cli_connection.h"
 #include "cli/cf/v3_query.h"
 
@@ -247,7 +247,15 @@ TEST(ResolutionV3Test, PlanReadOfV2ThatSaysOff) {
                                       Args{"curl", kInstanceV3Path}, Args{"curl", kPlanV3Path}));
 }
 
+// Both operations fail alike: one instance read and one plan read serve them.
+// A resource without its identifier fails its read too: it would otherwise
+// name no instance on the lifecycle API, or match an offering by chance.
 TEST(ResolutionV3Test, Failures) {
+  const auto without = [](std::string text, const std::string& member) {
+    return text.replace(text.find(member), member.size(), "");
+  };
+  const std::string instance = InstanceV3("db", "inst-guid", "plan-guid");
+  const std::string plan = PlanV3("{}");
   const std::string userProvided =
       R"({"guid":"inst-guid","name":"creds","type":"user-provided","relationships":{}})";
   const std::string noOffering =
@@ -257,7 +265,7 @@ TEST(ResolutionV3Test, Failures) {
     std::string name;
     core::Result<Lines> instance;  // answer of kInstanceV3Path
     core::Result<Lines> plan;      // answer of kPlanV3Path
-    std::string message;           // of both operations: one plan read serves them
+    std::string message;
   };
   const std::vector<Case> cases = {
       {"instance curl fails", core::Fail("Error executing cli core command"), Lines{PlanV3("")},
@@ -269,15 +277,34 @@ TEST(ResolutionV3Test, Failures) {
            ": invalid character '<' looking for beginning of value"},
       {"user-provided instance", Lines{userProvided}, Lines{PlanV3("")},
        "service instance creds is user-provided: it has no service plan and no lifecycle API"},
-      {"plan curl fails", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       core::Fail("Error executing cli core command"),
+      {"instance without guid", Lines{without(instance, R"("guid":"inst-guid",)")}, Lines{plan},
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"instance with empty guid", Lines{InstanceV3("db", "", "plan-guid")}, Lines{plan},
+       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
+      {"plan curl fails", Lines{instance}, core::Fail("Error executing cli core command"),
        "failed to get " + kPlanV3Path + ": Error executing cli core command"},
-      {"plan error document", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{kV3Error},
+      {"plan error document", Lines{instance}, Lines{kV3Error},
        "failed to get " + kPlanV3Path + ": " + kV3ErrorText},
-      {"plan empty", Lines{InstanceV3("db", "inst-guid", "plan-guid")}, Lines{},
+      {"plan empty", Lines{instance}, Lines{},
        "failed to unmarshal response " + kPlanV3Path + ": unexpected end of JSON input"},
-      {"plan without its offering", Lines{InstanceV3("db", "inst-guid", "plan-guid")},
-       Lines{noOffering},
+      {"plan without its offering", Lines{instance}, Lines{noOffering},
+       "failed to get " + kPlanV3Path +
+           R"(: the answer does not include service offering "off-guid")"},
+      {"plan without guid", Lines{instance}, Lines{without(plan, R"("guid":"plan-guid",)")},
+       "failed to get " + kPlanV3Path + ": the answer gives no guid for the service plan"},
+      {"plan without offering relationship", Lines{instance},
+       Lines{
+           without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)")},
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      // The relationship is empty and so is one included offering's guid.
+      {"both without guid", Lines{instance},
+       Lines{
+           R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
+           R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
+           R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})"},
+       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
+      {"included offering without guid", Lines{instance},
+       Lines{without(plan, R"("guid":"off-guid","name":"postgres",)")},
        "failed to get " + kPlanV3Path +
            R"(: the answer does not include service offering "off-guid")"},
   };
@@ -290,60 +317,8 @@ TEST(ResolutionV3Test, Failures) {
     Client client = NewClient(host);
     auto service = client.GetServiceMetadata("inst-guid");
     auto plan = client.GetServicePlan("inst-guid");
-    ASSERT_FALSE(plan.ok());
-    EXPECT_EQ(plan.error().message, c.message);
     ASSERT_FALSE(service.ok());
     EXPECT_EQ(service.error().message, c.message);
-  }
-}
-
-// A resource without its identifier fails its read: it would otherwise
-// name no instance on the lifecycle API, or match an offering by chance.
-TEST(ResolutionV3Test, ResourcesWithoutGuid) {
-  const auto without = [](std::string text, const std::string& member) {
-    return text.replace(text.find(member), member.size(), "");
-  };
-  const std::string plan = PlanV3("{}");
-  struct Case {
-    std::string name;
-    std::string instance;  // answer of kInstanceV3Path
-    std::string plan;      // answer of kPlanV3Path
-    std::string message;
-  };
-  const std::vector<Case> cases = {
-      {"instance without guid",
-       without(InstanceV3("db", "inst-guid", "plan-guid"), R"("guid":"inst-guid",)"), plan,
-       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
-      {"instance with empty guid", InstanceV3("db", "", "plan-guid"), plan,
-       "failed to get " + kInstanceV3Path + ": the answer gives no guid for the service instance"},
-      {"plan without guid", InstanceV3("db", "inst-guid", "plan-guid"),
-       without(plan, R"("guid":"plan-guid",)"),
-       "failed to get " + kPlanV3Path + ": the answer gives no guid for the service plan"},
-      {"plan without offering relationship", InstanceV3("db", "inst-guid", "plan-guid"),
-       without(plan, R"("relationships":{"service_offering":{"data":{"guid":"off-guid"}}},)"),
-       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
-      // The relationship is empty and so is one included offering's guid.
-      {"both without guid", InstanceV3("db", "inst-guid", "plan-guid"),
-       R"({"guid":"plan-guid","broker_catalog":{"id":"plan-id"},)"
-       R"("relationships":{"service_offering":{"data":{"guid":""}}},)"
-       R"("included":{"service_offerings":[{"name":"postgres","broker_catalog":{"id":"pg-id"}}]}})",
-       "failed to get " + kPlanV3Path + ": the answer names no service offering of the plan"},
-      {"included offering without guid", InstanceV3("db", "inst-guid", "plan-guid"),
-       without(plan, R"("guid":"off-guid","name":"postgres",)"),
-       "failed to get " + kPlanV3Path +
-           R"(: the answer does not include service offering "off-guid")"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeCliConnection host;
-    host.Curl(kInstancePath, Lines{kProxyText});
-    host.Curl(kInstanceV3Path, Lines{c.instance});
-    host.Curl(kPlanV3Path, Lines{c.plan});
-    Client client = NewClient(host);
-    auto service = client.GetServiceMetadata("inst-guid");
-    ASSERT_FALSE(service.ok());
-    EXPECT_EQ(service.error().message, c.message);
-    auto plan = client.GetServicePlan("inst-guid");
     ASSERT_FALSE(plan.ok());
     EXPECT_EQ(plan.error().message, c.message);
   }

@@ -1,4 +1,4 @@
-#include "cli/http/client.h"
+#include "cli/http/guarded_client.h"
 
 #include <gtest/gtest.h>
 

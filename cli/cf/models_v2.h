@@ -63,6 +63,7 @@ struct SpaceServiceResource {
 struct SpaceServices {
   std::vector<SpaceServiceResource> Resources;
   std::string NextUrl;
+  std::string TotalPages;  // "total_pages" as written: any value, never a failure
 
   void Bind(json::Fields& f);
 };

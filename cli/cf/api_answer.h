@@ -16,7 +16,7 @@
 namespace cf {
 
 // What one read gave.
-struct Answer {
+struct ApiAnswer {
   enum class Kind {
     Resource,       // decoded into the record
     V2Off,          // API v2 is switched off or removed
@@ -37,22 +37,28 @@ struct Decoding {
 };
 
 // Reads path into the record that bind declares.
-Answer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
+ApiAnswer ReadPath(CliConnection& connection, const std::string& path, Decoding decoding,
                 const std::function<void(json::Fields&)>& bind);
 
 template <class R>
-Answer Read(CliConnection& connection, const std::string& path, Decoding decoding, R& record) {
+ApiAnswer Read(CliConnection& connection, const std::string& path, Decoding decoding, R& record) {
   return ReadPath(connection, path, decoding, [&record](json::Fields& f) { record.Bind(f); });
 }
 
 // Classifies and decodes an answer already at hand (the part of ReadPath
 // after the host's curl).
-Answer DecodeAnswer(std::string_view body, Decoding decoding,
+ApiAnswer DecodeAnswer(std::string_view body, Decoding decoding,
                     const std::function<void(json::Fields&)>& bind);
 
-// The host's failure of "service NAME --guid" when API v2 is off or removed:
-// "Server error, status code: 404, error code: 0," or "... 10000," at the
-// start of its message.
-bool V2DisabledFailure(const core::Error& failure);
+// The failure of an answer that is no resource (V2Off aside, which the
+// caller handles first): an undecodable answer's cause under the context
+// `undecodable`, any other under `failed`, or unchanged when `failed` is
+// empty. Every Cloud Controller read judges its answer through this.
+core::Error AnswerFailure(const ApiAnswer& answer, std::string_view undecodable,
+                          std::string_view failed);
+
+// The host's failure of "service NAME --guid", of the kind kV2Off when the
+// host's words say API v2 is off or removed.
+core::Error HostServiceFailure(core::Error failure);
 
 }  // namespace cf

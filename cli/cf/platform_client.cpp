@@ -1,4 +1,4 @@
-#include "cli/cf/client.h"
+#include "cli/cf/platform_client.h"
 
 #include <utility>
 #include <variant>

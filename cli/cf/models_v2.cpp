@@ -1,4 +1,4 @@
-#include "cli/cf/models.h"
+#include "cli/cf/models_v2.h"
 
 namespace cf {
 
@@ -26,6 +26,7 @@ void SpaceServiceResource::Bind(json::Fields& f) { f.Record("entity", Entity); }
 void SpaceServices::Bind(json::Fields& f) {
   f.List("resources", Resources);
   f.Text("next_url", NextUrl);
+  f.Raw("total_pages", TotalPages);
 }
 
 }  // namespace cf

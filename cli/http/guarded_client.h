@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cli/core/result.h"
+#include "cli/http/proxy.h"
 #include "cli/http/request.h"
-#include "cli/http/response.h"
+#include "cli/http/http_response.h"
 #include "cli/url/url.h"
 
 namespace http {
@@ -36,10 +38,23 @@ class HTTP : public HTTPClient {
   std::shared_ptr<HTTPClient> client_;
 };
 
+// What the client of a run takes from the process's settings, read once at
+// start-up.
+struct ClientSettings {
+  // The proxy variables.
+  ProxyConfig proxies;
+  // SSL_CERT_FILE and SSL_CERT_DIR, in place of the system's bundles and
+  // certificate directories ("" keeps them).
+  std::string caFile;
+  std::string caPath;
+  // The "User-Agent" of every request: "kovo/VERSION".
+  std::string userAgent;
+};
+
 // The client of a run: TLS 1.2 only, HTTP/1.1, certificates checked against
-// the system's roots (SSL_CERT_FILE / SSL_CERT_DIR replace them) unless
-// skipTLSValidation, proxies from the environment, no time-outs, gzip,
-// redirects followed up to the tenth, each guarded like the first request.
-HTTP New(bool allowUnencrypted, bool skipTLSValidation);
+// the system's roots (or the settings' files) unless skipTLSValidation,
+// proxies as the settings give them, no time-outs, gzip, redirects followed
+// up to the tenth, each guarded like the first request.
+HTTP New(bool allowUnencrypted, bool skipTLSValidation, const ClientSettings& settings);
 
 }  // namespace http

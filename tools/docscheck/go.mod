@@ -1,0 +1,3 @@
+module kovotools/docscheck
+
+go 1.19
