@@ -23,3 +23,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # The program only: no test binaries or Go peers for the target.
 set(KOVO_TESTS OFF CACHE BOOL "" FORCE)
 set(KOVO_GO_TESTS OFF CACHE BOOL "" FORCE)
+# The linker strips: the debugging entries of the symbol table name each
+# object file by its path, and the UUID the linker writes is a hash of the
+# whole file, so an unstripped link in another folder gets another UUID.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-s")

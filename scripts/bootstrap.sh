@@ -24,6 +24,8 @@ case ${1:-} in
     # The release: its signature (minisign), the SBOM check's validator (npm;
     # a Node.js from elsewhere may already be there).
     packages+=(minisign)
+    # The same-bits check explains a difference with Debian's diffoscope.
+    packages+=(diffoscope-minimal)
     command -v npm >/dev/null || packages+=(nodejs npm)
     ;;
   *)

@@ -7,8 +7,8 @@
 #        scripts/lock-update.sh --check   change nothing; fail when an entry's
 #                                         SHA-256 disagrees with the indexes or
 #                                         its version is no longer listed; an
-#                                         entry behind is a note (in the test
-#                                         command's table, KOVO_STEP_NOTES)
+#                                         entry behind is a "step note:" line
+#                                         (a note of the test command's table)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh

@@ -4,10 +4,13 @@
 # statically holding libc++, OpenSSL and zlib and loading only libSystem.
 # Zig 0.11.0 is the compiler and linker (its macOS headers, libSystem stubs and
 # libc++; it signs arm64 code ad hoc); zlib and OpenSSL are built per target
-# from the source archives release.lock names (kovo-release lock: fetched from
-# Debian's archive and checked against their SHA-256), with only what a
+# from the Debian source packages release.lock names (kovo-release lock: every
+# file of each fetched from Debian's archive and checked against its SHA-256,
+# then unpacked with Debian's patches by dpkg-source -x), with only what a
 # TLS 1.2 client needs, so that no path or time of the build is recorded in
-# them. zlib/OpenSSL per target and each finished slice are
+# them. Zig's linker strips (-s): the symbol table's debugging entries name
+# the object files by their paths, and the linker's UUID is a hash of what it
+# writes, so a build in another folder would get another UUID. zlib/OpenSSL per target and each finished slice are
 # kept in the cache outside the clone (scripts/cache.sh), keyed by their exact
 # inputs and checked before use; Zig's own cache is there too.
 # Settings from the environment: ZIG (default: zig on PATH), KOVO_VERSION
@@ -110,13 +113,22 @@ headers=$root/build-sysroot/macos
 kovo_release lock sysroot macos "$headers"
 openssl_version=$(kovo_release lock version macos openssl)
 zlib_version=$(kovo_release lock version macos zlib)
-openssl_archive=$(kovo_release lock fetch macos openssl)
-zlib_archive=$(kovo_release lock fetch macos zlib)
-# The archive's own time (its first entry's), for OpenSSL's "built on" text.
-source_epoch() {
-  date -u -d "$(tar -tvzf "$1" --full-time | awk 'NR == 1 { print $4 " " $5; exit }')" +%s
+# source_files NAME: the checked files of the source package NAME (its .dsc,
+# upstream archive and Debian's changes), linked into one folder under the
+# names the .dsc gives them; prints the .dsc's path.
+source_files() {
+  kovo_release lock source macos "$1" "$out/sources/$1"
 }
+openssl_dsc=$(source_files openssl)
+zlib_dsc=$(source_files zlib)
+# What the sources are, for the cache keys: every locked file's SHA-256.
+sources_id=$(kovo_release lock entries macos src | awk '{ print $3, $4, $7 }')
 
+# unpack DSC DEST: the source package with Debian's patches applied.
+unpack() {
+  rm -rf "$2"
+  dpkg-source --no-copy -x "$1" "$2" >/dev/null || fail "dpkg-source cannot unpack $1"
+}
 # OpenSSL for a TLS 1.2 client only. Everything it offers or accepts stays:
 # the default cipher suites (ECDHE, DHE and RSA key exchange; RSA, ECDSA and
 # DSA signatures; AES-GCM, AES-CBC, ChaCha20-Poly1305; SHA-1/2), the default
@@ -124,12 +136,13 @@ source_epoch() {
 # Ed448, RSA-PSS), TLS 1.3 (refused by the pinned version, with the same
 # alert) and certificate checking. Left out: ciphers and digests no default
 # suite uses, DTLS, PSK/SRP, engines and loadable modules, and the CMS, OCSP,
-# timestamp and certificate-transparency layers (the client never asks for them).
+# timestamp and certificate-transparency layers and QUIC (the client never
+# asks for them).
 openssl_options=(no-shared no-tests -DOPENSSL_NO_APPLE_CRYPTO_RANDOM
   no-aria no-bf no-blake2 no-camellia no-cast no-des no-idea no-md4 no-mdc2 no-ocb
   no-rc2 no-rc4 no-rmd160 no-scrypt no-seed no-siphash no-siv no-sm2 no-sm3 no-sm4
   no-whirlpool no-dtls no-srtp no-sctp no-psk no-srp no-engine no-dso no-module
-  no-legacy no-cms no-ocsp no-ts no-ct no-ui-console no-ec2m no-gost)
+  no-legacy no-cms no-ocsp no-ts no-ct no-ui-console no-ec2m no-gost no-quic)
 
 # Static zlib and OpenSSL for one target into build-macos/deps/ARCH: from the
 # cache when it holds them for these exact inputs, else built and stored.
@@ -137,8 +150,7 @@ build_deps() {
   local arch=$1 openssl_target=$2
   local prefix=$out/deps/$arch
   local key
-  key=$(cache_key "$zig_id" "openssl $openssl_version $(sha256sum <"$openssl_archive")" \
-    "zlib $zlib_version $(sha256sum <"$zlib_archive")" "$arch $openssl_target" \
+  key=$(cache_key "$zig_id" "$sources_id" "$arch $openssl_target" \
     "$(declare -f compile_deps)" "${openssl_options[*]}" "$(wrapper_text "$arch-cc")")
   [ -f "$prefix/.built" ] && [ "$(cat "$prefix/.built")" = "$key" ] && return
   if cache_fetch macos-deps "$key" "$prefix"; then
@@ -154,9 +166,9 @@ compile_deps() {
   local arch=$1 openssl_target=$2 prefix=$3
   echo "macos-build: zlib $zlib_version and OpenSSL $openssl_version for $arch-macos"
   rm -rf "$prefix" "$out/work/$arch"
-  mkdir -p "$out/work/$arch/zlib" "$out/work/$arch/openssl"
-  tar -xzf "$zlib_archive" -C "$out/work/$arch/zlib" --strip-components=1
-  tar -xzf "$openssl_archive" -C "$out/work/$arch/openssl" --strip-components=1
+  mkdir -p "$out/work/$arch"
+  unpack "$zlib_dsc" "$out/work/$arch/zlib"
+  unpack "$openssl_dsc" "$out/work/$arch/openssl"
   # The compilers by name only: OpenSSL records its compiler command line.
   local path=$out/bin:$PATH
   (
@@ -171,10 +183,11 @@ compile_deps() {
   (
     # zig has no CommonCrypto headers: entropy then comes from getentropy.
     # Fixed folders (never present on a Mac, so no configuration file is
-    # read) rather than the build's, and the archive's time as build time.
+    # read) rather than the build's, and the time of Debian's last change as
+    # build time, as Debian's own builds take it.
     cd "$out/work/$arch/openssl"
     export SOURCE_DATE_EPOCH
-    SOURCE_DATE_EPOCH=$(source_epoch "$openssl_archive")
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
     PATH=$path ./Configure "$openssl_target" "${openssl_options[@]}" \
       --prefix=/opt/kovo-openssl --openssldir=/opt/kovo-openssl/ssl --libdir=lib \
       CC="$arch-cc" AR=llvm-ar-16 RANLIB=llvm-ranlib-16 >/dev/null

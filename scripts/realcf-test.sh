@@ -42,8 +42,7 @@ else
   if [ -z "$shared" ]; then
     message="no real cf: no ../shared/hosts beside the repository, and KOVO_CF / KOVO_CF_EXE are not set"
     [ "${KOVO_REQUIRE_REAL_CF:-0}" != 1 ] || fail "$message"
-    echo "realcf test: skipped: $message"
-    [ -z "${KOVO_STEP_SKIPPED:-}" ] || echo "$message" >"$KOVO_STEP_SKIPPED"
+    echo "step skipped: $message"
     exit 0
   fi
   # The README's table: | `FILE` | ... | `SHA-256` |

@@ -10,12 +10,12 @@
 # error (a "wine client error:", an err:/fixme: line of a Wine module) are
 # left out of what the cases compare and counted at the end; a case whose
 # failure still shows such a line elsewhere is run once more and named at the
-# end (both also in the file KOVO_STEP_NOTES, when set); any other failure,
+# end (both also as "step note:" lines for the test command's table); any other failure,
 # or a second one, fails the run at once.
-# Usage: bash scripts/wine-test.sh   (after scripts/windows-build.sh; KOVO_DIST
-# names the release folder of the install check, default dist/; KOVO_WINE_PART
-# =cases or =install runs only the cases or only the install check;
-# KOVO_WINE_RUN=PATTERN runs only the cases PATTERN selects)
+# Usage: bash scripts/wine-test.sh [cases|install]   (after
+# scripts/windows-build.sh; KOVO_DIST names the release folder of the install
+# check, default dist/; "cases" or "install" runs only the cases or only the
+# install check; KOVO_WINE_RUN=PATTERN runs only the cases PATTERN selects)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -93,7 +93,7 @@ run_cases() {
 [ -z "${KOVO_WINE_RUN:-}" ] || selections=("$KOVO_WINE_RUN")
 status=0
 rerun=()
-part=${KOVO_WINE_PART:-all}
+part=${1:-all}
 # The cases' list of Wine's own lines, kept after them for the summary's note.
 [ "$part" = install ] || rm -f "$peers/noise"
 [ "$part" != install ] || selections=()
@@ -145,9 +145,7 @@ RUNNER
   # second run is noted in the table.
   if ! install_run; then
     if install_run; then
-      note="the install through the repository passed on its second run under Wine"
-      echo "wine test: $note"
-      [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+      echo "step note: the install through the repository passed on its second run under Wine"
     else
       status=1
     fi
@@ -155,14 +153,10 @@ RUNNER
 fi
 "$server" -k 2>/dev/null || true
 for name in "${rerun[@]}"; do
-  note="passed on its second run after a Wine-internal line: $name"
-  echo "wine test: $note"
-  [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+  echo "step note: passed on its second run after a Wine-internal line: $name"
 done
 if [ "$part" != install ] && [ -s "$peers/noise" ]; then
-  note="Wine's own lines left out of standard error: $(grep -c '' "$peers/noise") (listed in $peers/noise)"
-  echo "wine test: $note"
-  [ -z "${KOVO_STEP_NOTES:-}" ] || echo "$note" >>"$KOVO_STEP_NOTES"
+  echo "step note: Wine's own lines left out of standard error: $(grep -c '' "$peers/noise") (listed in $peers/noise)"
 fi
 echo "wine test: $(($(date +%s) - start)) s"
 exit $status

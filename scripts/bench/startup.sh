@@ -12,7 +12,7 @@
 # most 0.5x curl's wall time.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-[ -x dist/kovo-linux-amd64 ] || KOVO_RELEASE_WINDOWS=0 bash scripts/release.sh >/dev/null
+[ -x dist/kovo-linux-amd64 ] || KOVO_RELEASE_OMIT="linux-arm64 windows-amd64 darwin-universal" bash scripts/release.sh >/dev/null
 cmake -S . -B build >/dev/null
 cmake --build build -j"$(nproc)" --target kovo_fakehost lifecycle_fakeapi >/dev/null
 kovo=$PWD/dist/kovo-linux-amd64

@@ -104,8 +104,14 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 		}
 		summed[name] = true
 	}
-	for name := range platforms {
-		if _, err := os.Stat(filepath.Join(dist, name)); err == nil && !summed[name] {
+	// Every file of the release but the sums and their signature: the
+	// binaries, listed or not, their notices, the SBOM and list.
+	entries, err := os.ReadDir(dist)
+	if err != nil {
+		t.Fatal(err)
+	}
+	for _, e := range entries {
+		if name := e.Name(); name != "checksums.txt" && name != "checksums.txt.minisig" && !summed[name] {
 			t.Errorf("%s has no line in checksums.txt", name)
 		}
 	}
@@ -126,42 +132,63 @@ func TestReleaseDocumentsMatchTheFiles(t *testing.T) {
 
 // Only what the host can install is offered: with every release file there,
 // the list holds exactly one binary each for linux64, win64 and osx, and the
-// arm64 file is summed in checksums.txt but not listed; checksums.txt
-// covers list too.
+// arm64 file is summed in checksums.txt but not listed; checksums.txt covers
+// list too. A binary left out on purpose is named in the description.
 func TestListOffersOnlyTheHostsPlatforms(t *testing.T) {
 	source := env(t, "KOVO_SOURCE_DIR")
-	dir := t.TempDir()
-	for name := range platforms {
-		if err := os.WriteFile(filepath.Join(dir, name), []byte(name), 0o755); err != nil {
+	for _, c := range []struct {
+		omitted []string
+		listed  []string
+		note    string
+	}{
+		{nil, []string{
+			"linux64 https://example.com/kovo/kovo-linux-amd64",
+			"win64 https://example.com/kovo/kovo-windows-amd64.exe",
+			"osx https://example.com/kovo/kovo-darwin-universal",
+		}, ""},
+		{[]string{"kovo-darwin-universal", "kovo-linux-arm64"}, []string{
+			"linux64 https://example.com/kovo/kovo-linux-amd64",
+			"win64 https://example.com/kovo/kovo-windows-amd64.exe",
+		}, "Left out of this release on purpose: kovo-darwin-universal kovo-linux-arm64"},
+	} {
+		dir := t.TempDir()
+		present := 0
+		for name := range platforms {
+			if strings.Contains(" "+strings.Join(c.omitted, " ")+" ", " "+name+" ") {
+				continue
+			}
+			present++
+			if err := os.WriteFile(filepath.Join(dir, name), []byte(name), 0o755); err != nil {
+				t.Fatal(err)
+			}
+		}
+		if out, err := repoList(source, dir, "https://example.com/kovo", "1.2.3", c.omitted...); err != nil {
+			t.Fatalf("repo-list: %v\n%s", err, out)
+		}
+		data, err := os.ReadFile(filepath.Join(dir, "list"))
+		if err != nil {
 			t.Fatal(err)
 		}
-	}
-	if out, err := repoList(source, dir, "https://example.com/kovo", "1.2.3"); err != nil {
-		t.Fatalf("repo-list: %v\n%s", err, out)
-	}
-	data, err := os.ReadFile(filepath.Join(dir, "list"))
-	if err != nil {
-		t.Fatal(err)
-	}
-	var listed []string
-	for _, b := range readRepository(t, data).Plugins[0].Binaries {
-		listed = append(listed, b.Platform+" "+b.URL)
-	}
-	want := []string{
-		"linux64 https://example.com/kovo/kovo-linux-amd64",
-		"win64 https://example.com/kovo/kovo-windows-amd64.exe",
-		"osx https://example.com/kovo/kovo-darwin-universal",
-	}
-	if strings.Join(listed, "\n") != strings.Join(want, "\n") {
-		t.Errorf("listed:\n%s\nwant:\n%s", strings.Join(listed, "\n"), strings.Join(want, "\n"))
-	}
-	sums, err := os.ReadFile(filepath.Join(dir, "checksums.txt"))
-	if err != nil {
-		t.Fatal(err)
-	}
-	if n := strings.Count(string(sums), "\n"); n != len(platforms)+1 || !strings.Contains(string(sums), "  kovo-linux-arm64\n") ||
-		!strings.Contains(string(sums), "  list\n") {
-		t.Errorf("checksums.txt has %d lines, want %d with kovo-linux-arm64 and list:\n%s", n, len(platforms)+1, sums)
+		plugin := readRepository(t, data).Plugins[0]
+		var listed []string
+		for _, b := range plugin.Binaries {
+			listed = append(listed, b.Platform+" "+b.URL)
+		}
+		if strings.Join(listed, "\n") != strings.Join(c.listed, "\n") {
+			t.Errorf("omitted %v, listed:\n%s\nwant:\n%s", c.omitted, strings.Join(listed, "\n"), strings.Join(c.listed, "\n"))
+		}
+		if c.note == "" && strings.Contains(plugin.Description, "Left out") || !strings.Contains(plugin.Description, c.note) {
+			t.Errorf("omitted %v, description %q", c.omitted, plugin.Description)
+		}
+		sums, err := os.ReadFile(filepath.Join(dir, "checksums.txt"))
+		if err != nil {
+			t.Fatal(err)
+		}
+		wantArm := len(c.omitted) == 0
+		if n := strings.Count(string(sums), "\n"); n != present+1 || !strings.HasSuffix(string(sums), "  list\n") ||
+			strings.Contains(string(sums), "  kovo-linux-arm64\n") != wantArm {
+			t.Errorf("omitted %v, checksums.txt has %d lines, want %d ending in list:\n%s", c.omitted, n, present+1, sums)
+		}
 	}
 }
 
@@ -293,7 +320,7 @@ func TestInstallFromServedRepository(t *testing.T) {
 }
 
 // repoList has the release tool write dir's list and checksums.txt.
-func repoList(source, dir, url, version string) ([]byte, error) {
-	return exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url "$3" -version "$4"`,
-		"repo-list", source, dir, url, version).CombinedOutput()
+func repoList(source, dir, url, version string, omitted ...string) ([]byte, error) {
+	return exec.Command("bash", "-c", `. "$1/scripts/common.sh" && kovo_release repo-list -dist "$2" -url "$3" -version "$4" -omit "$5"`,
+		"repo-list", source, dir, url, version, strings.Join(omitted, " ")).CombinedOutput()
 }

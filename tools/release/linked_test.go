@@ -121,13 +121,14 @@ func TestRepoListAndChecksumsCoverList(t *testing.T) {
 	for _, f := range []string{"kovo-linux-amd64", "kovo-linux-arm64", "kovo-windows-amd64.exe", "kovo-linux-amd64.notices.txt", "sbom.cdx.json"} {
 		os.WriteFile(filepath.Join(dist, f), []byte(f), 0o644)
 	}
-	if err := repoList(dist, "https://downloads.example.com/kovo/", `1.2.3 "x"`); err != nil {
+	if err := repoList(dist, "https://downloads.example.com/kovo/", `1.2.3 "x"`, []string{"kovo-darwin-universal"}); err != nil {
 		t.Fatal(err)
 	}
 	list, _ := os.ReadFile(filepath.Join(dist, "list"))
 	want := `{"plugins":[{"binaries":[{"platform":"linux64","url":"https://downloads.example.com/kovo/kovo-linux-amd64","checksum":"` +
 		sha1Hex("kovo-linux-amd64") + `"},{"platform":"win64","url":"https://downloads.example.com/kovo/kovo-windows-amd64.exe","checksum":"` +
-		sha1Hex("kovo-windows-amd64.exe") + `"}],"description":"Backup and restore of data-service instances through their lifecycle API (cf kovo)",` +
+		sha1Hex("kovo-windows-amd64.exe") + `"}],"description":"Backup and restore of data-service instances through their lifecycle API (cf kovo).` +
+		` Left out of this release on purpose: kovo-darwin-universal",` +
 		`"name":"Solvane","version":"1.2.3 \"x\""}]}` + "\n"
 	if string(list) != want {
 		t.Errorf("list:\n%s\nwant\n%s", list, want)

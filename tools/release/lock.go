@@ -8,6 +8,7 @@ import (
 	"fmt"
 	"io"
 	"net/http"
+	"net/url"
 	"os"
 	"os/exec"
 	"path"
@@ -338,4 +339,42 @@ func (env *lockEnv) checkFile(name, file string) error {
 		return fmt.Errorf("%s: %s has SHA-256 %s, not the lock's %s", e, file, sum, e.Sum)
 	}
 	return nil
+}
+
+// sourcePackage fetches every file the lock names of a source package (its
+// .dsc, upstream archive and signature, Debian's changes) and links each into
+// dir under its plain name, as the .dsc names it (pool paths are
+// URL-encoded: "+" as %2b); it gives the .dsc's path.
+func (env *lockEnv) sourcePackage(target, name, dir string) (string, error) {
+	if err := os.RemoveAll(dir); err != nil {
+		return "", err
+	}
+	if err := os.MkdirAll(dir, 0o755); err != nil {
+		return "", err
+	}
+	dsc := ""
+	for _, e := range env.lock.sel(target, "src") {
+		if e.Name != name {
+			continue
+		}
+		file, err := env.fetch(e)
+		if err != nil {
+			return "", err
+		}
+		plain, err := url.PathUnescape(path.Base(e.Path))
+		if err != nil {
+			return "", fmt.Errorf("%s: %v", e, err)
+		}
+		link := filepath.Join(dir, plain)
+		if err := os.Symlink(file, link); err != nil {
+			return "", err
+		}
+		if strings.HasSuffix(plain, ".dsc") {
+			dsc = link
+		}
+	}
+	if dsc == "" {
+		return "", fmt.Errorf("release.lock names no .dsc of the source package %s for %s", name, target)
+	}
+	return dsc, nil
 }

@@ -29,7 +29,9 @@ const usage = `usage: kovo-release [-root DIR] COMMAND ...
   lock sysroot TARGET DIR          the target's packages checked and unpacked into DIR
   lock tools                       every tool installed at its locked version, as dpkg installed it
   lock file NAME FILE              FILE is the locked toolchain file NAME
-  lock check [-notes FILE]         the lock against Debian's signed indexes
+  lock source TARGET NAME DIR      every checked file of the source package NAME linked into DIR
+                                   under the name its .dsc gives it; prints the .dsc's path
+  lock check                       the lock against Debian's signed indexes
   lock update                      every entry moved to the newest version the indexes list
   record -build DIR -binary NAME -nm NM -sysroot DIR
                                    after a GNU ld link in DIR (DIR/kovo.map, run in DIR/cli):
@@ -157,6 +159,7 @@ func run(args []string, out io.Writer) error {
 		dist := f.String("dist", "dist", "the release folder")
 		url := f.String("url", "", "where the files will be downloaded from (default: a file:// URL of the folder)")
 		version := f.String("version", "", "the release's version")
+		omit := f.String("omit", "", "the binaries left out on purpose, separated by spaces")
 		if err := f.Parse(args[1:]); err != nil || *version == "" {
 			return exitError(2)
 		}
@@ -164,7 +167,7 @@ func run(args []string, out io.Writer) error {
 		if *url == "" {
 			*url = "file://" + d
 		}
-		return repoList(d, *url, *version)
+		return repoList(d, *url, *version, strings.Fields(*omit))
 	}
 	fmt.Fprint(os.Stderr, usage)
 	return exitError(2)
@@ -232,6 +235,16 @@ func lockCommand(root string, args []string, out io.Writer) error {
 		}
 		fmt.Fprintln(out, file)
 		return nil
+	case "source":
+		if err := need(3); err != nil {
+			return err
+		}
+		dsc, err := env.sourcePackage(args[1], args[2], args[3])
+		if err != nil {
+			return err
+		}
+		fmt.Fprintln(out, dsc)
+		return nil
 	case "deb-file":
 		if err := need(3); err != nil {
 			return err
@@ -261,7 +274,6 @@ func lockCommand(root string, args []string, out io.Writer) error {
 		return env.checkFile(args[1], args[2])
 	case "check", "update":
 		f := flag.NewFlagSet("lock "+args[0], flag.ContinueOnError)
-		notes := f.String("notes", os.Getenv("KOVO_STEP_NOTES"), "a file the notes (entries behind) are added to")
 		lists := f.String("lists", "", "read these verified index lists instead of having apt fetch them")
 		if err := f.Parse(args[1:]); err != nil {
 			return exitError(2)
@@ -296,14 +308,9 @@ func lockCommand(root string, args []string, out io.Writer) error {
 			return nil
 		}
 		rep := checkAgainst(env.lock, index)
+		// Each entry behind is a note of the test command's table.
 		for _, n := range rep.notes {
-			fmt.Fprintln(out, n)
-		}
-		if *notes != "" && len(rep.notes) > 0 {
-			if f, err := os.OpenFile(*notes, os.O_APPEND|os.O_CREATE|os.O_WRONLY, 0o644); err == nil {
-				fmt.Fprintln(f, strings.Join(rep.notes, "\n"))
-				f.Close()
-			}
+			fmt.Fprintln(out, "step note: "+n)
 		}
 		if len(rep.faults) > 0 {
 			return fmt.Errorf("release.lock does not match Debian's signed indexes:\n  %s", strings.Join(rep.faults, "\n  "))

@@ -41,7 +41,7 @@ func fileSHA1(file string) (string, error) {
 // baseURL/NAME, checked by the host through its SHA-1), then
 // DIST/checksums.txt: sha256sum lines of the binaries, their notices, the
 // SBOM and list, so that one signature covers everything a user trusts.
-func repoList(dist, baseURL, version string) error {
+func repoList(dist, baseURL, version string, omitted []string) error {
 	baseURL = strings.TrimRight(baseURL, "/")
 	type binary struct {
 		Platform string `json:"platform"`
@@ -71,9 +71,15 @@ func repoList(dist, baseURL, version string) error {
 	if len(bins) == 0 {
 		return fmt.Errorf("no release binary for a platform of the host in %s", dist)
 	}
+	// A binary left out on purpose is named in the description, so a user of
+	// the repository sees why a platform is missing.
+	description := "Backup and restore of data-service instances through their lifecycle API (cf kovo)"
+	if len(omitted) > 0 {
+		description += ". Left out of this release on purpose: " + strings.Join(omitted, " ")
+	}
 	doc := map[string]any{"plugins": []any{map[string]any{
 		"name":        "Solvane",
-		"description": "Backup and restore of data-service instances through their lifecycle API (cf kovo)",
+		"description": description,
 		"version":     version,
 		"binaries":    bins,
 	}}}

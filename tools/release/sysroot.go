@@ -14,8 +14,8 @@ type debPackage struct {
 	Name, Version, Arch, Sum, Suite, Path string
 }
 
-// sysroot is a folder of unpacked locked packages (lock_sysroot in
-// scripts/lock.sh): which package brought each file.
+// sysroot is a folder of unpacked locked packages (kovo-release lock
+// sysroot): which package brought each file.
 type sysroot struct {
 	dir      string
 	packages map[string]debPackage
