@@ -34,7 +34,7 @@ zig=${ZIG:-$(command -v zig || true)}
 zig=$(cd "$(dirname "$zig")" && pwd)/$(basename "$zig")
 zig_version=$("$zig" version) || fail "$zig does not run"
 [ "$zig_version" = 0.11.0 ] || fail "$zig is Zig $zig_version; this build needs Zig 0.11.0"
-for tool in llvm-ar-16 llvm-ranlib-16 llvm-strip-16 llvm-lipo-16 dpkg-source; do
+for tool in llvm-ar-16 llvm-ranlib-16 llvm-nm-16 llvm-objcopy-16 llvm-strip-16 llvm-lipo-16 dpkg-source; do
   command -v "$tool" >/dev/null || fail "$tool not found (bash scripts/bootstrap.sh installs it)"
 done
 version=$(kovo_version)
@@ -195,6 +195,17 @@ compile_deps() {
     PATH=$path make install_dev DESTDIR="$out/work/$arch/stage" >/dev/null
     mkdir -p "$prefix"
     cp -a "$out/work/$arch/stage/opt/kovo-openssl/." "$prefix/"
+    # Zig 0.11's linker refuses an absolute symbol ("unhandled symbol type:
+    # absolute"): OpenSSL's ChaCha20 for SVE assembles with one (mixin, a
+    # local of the assembler). A member with one loses its local symbols;
+    # its functions and the symbols its relocations name stay.
+    lib=$prefix/lib/libcrypto.a
+    for member in $(llvm-nm-16 -A "$lib" 2>/dev/null |
+      awk '$(NF-1) == "a" { sub(/:$/, "", $1); n = split($1, p, ":"); print p[n] }' | sort -u); do
+      (cd "$out/work/$arch" && llvm-ar-16 x "$lib" "$member" && llvm-objcopy-16 --discard-all "$member" &&
+        llvm-ar-16 r "$lib" "$member")
+    done
+    llvm-ranlib-16 "$lib"
   ) || fail "OpenSSL for $arch failed"
   rm -rf "$out/work/$arch"
 }
