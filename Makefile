@@ -116,7 +116,9 @@ lock: fuzz macos wine
 	$(WHEN)
 	@$(STEP) run lock bash scripts/lock-update.sh --check
 
-linux: fuzz macos wine
+# The Linux binaries do not wait for the macOS one (niced, the longest step):
+# they are built while it still links under emulation.
+linux: fuzz wine
 	$(WHEN)
 	@$(STEP) run linux bash scripts/linux-build.sh
 
