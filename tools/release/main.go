@@ -308,9 +308,14 @@ func lockCommand(root string, args []string, out io.Writer) error {
 			return nil
 		}
 		rep := checkAgainst(env.lock, index)
-		// Each entry behind is a note of the test command's table.
+		// Each entry behind is a note of the test command's table, once (the
+		// files of one source package are behind together).
+		seen := map[string]bool{}
 		for _, n := range rep.notes {
-			fmt.Fprintln(out, "step note: "+n)
+			if !seen[n] {
+				seen[n] = true
+				fmt.Fprintln(out, "step note: "+n)
+			}
 		}
 		if len(rep.faults) > 0 {
 			return fmt.Errorf("release.lock does not match Debian's signed indexes:\n  %s", strings.Join(rep.faults, "\n  "))
