@@ -53,8 +53,9 @@ chmod +x "$work/bin/kovo"
 export GOCACHE=${GOCACHE:-$top/build/go-cache} GOPATH=$top/build/go-path GOFLAGS=-mod=mod GOTOOLCHAIN=local \
   GOPROXY=off CGO_ENABLED=0
 (cd tests && go test -c -o "$work/e2e.test" ./e2e)
+# KOVO_EMULATED: memory bounds allow for the emulator's own memory.
 peers=(KOVO_FAKEHOST="$top/build/tests/kovo_fakehost" KOVO_FAKEAPI="$top/build/tests/lifecycle_fakeapi"
-  KOVO_VERSION="$version")
+  KOVO_VERSION="$version" KOVO_EMULATED=1)
 
 # The whole suite, selected by test name as scripts/wine-test.sh does.
 selection=.

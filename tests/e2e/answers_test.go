@@ -107,6 +107,11 @@ func TestLargeHostAnswers(t *testing.T) {
 				return
 			}
 			memoryCap := c.factor*size>>10 + 12<<10
+			// Under user-mode emulation the emulator's own memory (its
+			// translated code among it) is in the peak too.
+			if os.Getenv("KOVO_EMULATED") == "1" {
+				memoryCap += 16 << 10
+			}
 			if rss == 0 || rss > memoryCap {
 				t.Errorf("peak memory %d KiB, want at most %d KiB", rss, memoryCap)
 			}
