@@ -24,35 +24,30 @@ func TestNumericHostsAreNames(t *testing.T) {
 	if wine {
 		hosts = append(hosts, "0x7f.0.0.1", "0177.0.0.1")
 	}
-	for _, host := range hosts {
-		kovoAPI := "http://" + host + ":" + port
+	// refused runs a backup whose lifecycle API is at urlHost and checks that
+	// it fails looking up name, with the Windows wording where winHTTP says.
+	refused := func(urlHost, name string, winHTTP bool) {
+		kovoAPI := "http://" + urlHost + ":" + port
 		sc := Space(t, api)
 		sc.Commands = append(Instance(t, "num-db", "num-guid", "kovo-db", Supported(t, kovoAPI)), sc.Commands...)
 		res := Kovo(t, Options{Env: api.Env()}, sc, "backup", "num-db", "--unencrypted")
 		target := kovoAPI + "/service_instances/num-guid/backup"
+		cause := "no such host"
+		if winHTTP {
+			cause = "not a canonical IP address, refused (WinHTTP would read it as one)"
+		}
 		want := "Failed to backup service instance \"num-db\": http client failed request for " + target +
-			": Post \"" + target + "\": lookup " + host + ": no such host\n"
-		if wine {
-			want = "Failed to backup service instance \"num-db\": http client failed request for " + target +
-				": Post \"" + target + "\": lookup " + host +
-				": not a canonical IP address, refused (WinHTTP would read it as one)\n"
-		}
+			": Post \"" + target + "\": lookup " + name + ": " + cause + "\n"
 		if res.Status != 1 || res.Stdout != "" || res.Stderr != want {
-			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", host, res.Status, res.Stdout, res.Stderr, want)
+			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", name, res.Status, res.Stdout, res.Stderr, want)
 		}
+	}
+	for _, host := range hosts {
+		refused(host, host, wine)
 	}
 	for _, literal := range []string{"::ffff:0127.0.0.1", "::ffff:127.000.000.001", "::ffff:127.1",
 		"::0127.0.0.1", "::ffff:0x7f.0.0.1"} {
-		kovoAPI := "http://[" + literal + "]:" + port
-		sc := Space(t, api)
-		sc.Commands = append(Instance(t, "num-db", "num-guid", "kovo-db", Supported(t, kovoAPI)), sc.Commands...)
-		res := Kovo(t, Options{Env: api.Env()}, sc, "backup", "num-db", "--unencrypted")
-		target := kovoAPI + "/service_instances/num-guid/backup"
-		want := "Failed to backup service instance \"num-db\": http client failed request for " + target +
-			": Post \"" + target + "\": lookup " + literal + ": no such host\n"
-		if res.Status != 1 || res.Stdout != "" || res.Stderr != want {
-			t.Errorf("%s: status %d, stdout %q, stderr %q; want 1 and %q", literal, res.Status, res.Stdout, res.Stderr, want)
-		}
+		refused("["+literal+"]", literal, false)
 	}
 	if n := len(api.Requests(t)); n != 0 {
 		t.Errorf("the API was reached %d times", n)
